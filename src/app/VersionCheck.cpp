@@ -1,0 +1,16 @@
+#include "app/VersionCheck.h"
+
+#include <cstring>
+
+bool offersNewerVersion(const Json::Value& versionRecord) {
+    std::string serverVersion;
+    if (versionRecord.isObject() &&
+        versionRecord["versionCode"].isConvertibleTo(Json::stringValue)) {
+        serverVersion = versionRecord["versionCode"].asString();
+    }
+    return std::strcmp(kClientVersion, serverVersion.c_str()) < 0;
+}
+
+QString versionRecordText(const Json::Value& versionRecord) {
+    return QString::fromStdString(versionRecord.toStyledString());
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <json/value.h>
+#include <QString>
+#include <string>
+
+/// The version of this build, which the platform's version record is compared against.
+inline constexpr const char kClientVersion[] = "1.2.1";
+
+/// True when the platform's "versionCode" sorts after this build's version. The comparison is
+/// byte-wise on the text, as the platform's version records have always been compared (so
+/// "1.10.0" sorts before "1.2.1"). A record without "versionCode" offers no update.
+bool offersNewerVersion(const Json::Value& versionRecord);
+
+/// The record as the indented JSON text that the update dialog parses.
+QString versionRecordText(const Json::Value& versionRecord);

@@ -1,0 +1,161 @@
+#pragma once
+
+#include <avengine/AVDevice.h>
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "session/CUserInfo.h"
+#include "session/ErrorInfo.h"
+#include "video/PaintedItem.h"
+
+using avengine::AVDevice;
+using imcore::IMStreamRsp;
+
+/// A capture or playback device as offered to QML: the audio/video library's id and a UTF-8 name.
+struct DeviceEntry {
+    std::string id;
+    std::string name;
+};
+
+/// The one object through which QML drives the client (context property "direct_opt").
+///
+/// Its meta-object interface is fixed: QML and the session store rely on the order, names and
+/// argument types of its signals, slots and invokables. Each flow lives in its own source file of
+/// this folder; this class is the facade that QML and the session store see.
+///
+/// Threads: everything runs on the GUI thread. The session store's signals arrive here queued from
+/// the libraries' threads; pointer arguments of those signals are heap objects that the slot takes
+/// over and deletes. Web API requests block the GUI thread until they finish.
+/// Ownership: the timers are children of the controller; the window and the three video items
+/// belong to the QML scene and are only used here.
+class DirectOpt : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(PaintedItem* m_paint READ paint WRITE setPaint)
+    // The previews are write-only for QML. Qt drops a property that has no READ accessor, so the
+    // accessor exists and always answers null.
+    Q_PROPERTY(PaintedItem* m_preview_desk READ writeOnlyItem WRITE setPreviewDesk)
+    Q_PROPERTY(PaintedItem* m_preview_camera READ writeOnlyItem WRITE setPreviewCamera)
+    Q_PROPERTY(QQuickWindow* m_window READ window)
+public:
+    explicit DirectOpt(QObject* parent = nullptr);
+    ~DirectOpt() override;
+
+    PaintedItem* paint() const { return m_paint; }
+    void setPaint(PaintedItem* item) { m_paint = item; }
+    void setPreviewDesk(PaintedItem* item) { m_preview_desk = item; }
+    void setPreviewCamera(PaintedItem* item) { m_preview_camera = item; }
+    PaintedItem* writeOnlyItem() const { return nullptr; }
+    QQuickWindow* window() const { return m_window; }
+    /// Start-up hands the main window over once the QML file has been loaded.
+    void setWindow(QQuickWindow* window) { m_window = window; }
+
+signals:
+    void send();
+    void roomsData(QString model);
+    void camera_list(QString list, QString default_camera);
+    void player_list(QString list);
+    void mic_list(QString list, QString default_mic);
+    void user_talk_msg(QString msg);
+    void user_gift(QString gift);
+    void user_red_pack(QString json);
+    void user_enter(QString json);
+    void user_shut_msg(QString msg);
+    void user_living_member(QString json);
+    void user_living_data(QString json);
+    void set_login_info(QString name, int type);
+    void direct_isok();
+    void update_hint(QString json);
+    void open_miced(bool is_open);
+    void open_cameraed(bool is_open);
+    void getQuestionMessageListSign(QString msg);
+    void getQuestionMessagesStatusSign(QString msg);
+    void logout();
+
+public slots:
+    void login_back_slot(int code, QString msg);
+    void forceOffline_back_slot();
+    void join_group_slot(int code, QString* msg);
+    void create_group_slot(int code, ErrorInfo* pInfo);
+    void context_slot(int code, QString* msg);
+    void enter_room_slot(int code, QString* msg);
+    void push_vsback_slot(int code, IMStreamRsp* rsp);
+    void push_vstop_slot(int code, QString* msg);
+    void open_mic_slot(int code, AVDevice::DeviceOperation oper);
+    void open_camera_slot(int code, AVDevice::DeviceOperation oper);
+    void talk_im_timer();
+    void hear_timer();
+    void mic_agc_timer();
+    void living_member();
+    void askMsg_im_timer();
+    QString get_config();
+
+public:
+    Q_INVOKABLE int direct_login(QString uname, QString upass, bool rember_user, bool auto_login);
+    Q_INVOKABLE void get_rooms();
+    Q_INVOKABLE bool set_room(QString roomID);
+    Q_INVOKABLE bool star_direct(int index);
+    Q_INVOKABLE bool end_direct();
+    Q_INVOKABLE void app_close();
+    Q_INVOKABLE void set_direct_data(int cur_index);
+    Q_INVOKABLE void set_camera(int cur_index);
+    Q_INVOKABLE void set_player(int cur_index);
+    Q_INVOKABLE void set_mic(int cur_index);
+    Q_INVOKABLE void set_open_mic(bool is_open);
+    Q_INVOKABLE void set_open_camera(bool is_open);
+    Q_INVOKABLE void send_talk_msg(QString msg);
+    Q_INVOKABLE bool is_direct();
+    Q_INVOKABLE void test();
+    Q_INVOKABLE void direct_change_role(int scale, int dis);
+    Q_INVOKABLE void shut_or_out(int type, QString toUserID, QString toUserNick, QString toUserPic,
+                                 QString toSex);
+    Q_INVOKABLE QString system_notice();
+    Q_INVOKABLE void copyClipboard(QString text);
+    Q_INVOKABLE void qqShare(QString link, QString title);
+    Q_INVOKABLE void weiboShare(QString text);
+    Q_INVOKABLE void setRoomTitle(QString title);
+    Q_INVOKABLE QString getLegalStr(QString value, int maxLen);
+    Q_INVOKABLE bool set_appointment(QString roomID, QString title, QString dateTime);
+    Q_INVOKABLE QString getQRcodeShare();
+    Q_INVOKABLE QString getAppointmentInfo(QString roomID);
+    Q_INVOKABLE void isAcceptUserEnterRoomMsg(bool accept);
+    Q_INVOKABLE bool setUserQuessionStatus(QString askId, QString status);
+    Q_INVOKABLE void restart();
+    Q_INVOKABLE bool isNoChat(QString userid);
+    Q_INVOKABLE bool isItself(QString userid);
+
+private:
+    /// Closes the devices, leaves IM, ends a running broadcast and leaves the room, in that order.
+    /// Used when the application closes and when the account was taken over elsewhere.
+    void tearDown();
+
+    QPointer<QQuickWindow> m_window;
+    PaintedItem* m_paint = nullptr;
+    PaintedItem* m_preview_desk = nullptr;
+    PaintedItem* m_preview_camera = nullptr;
+    QTimer* m_talkTimer = nullptr;
+    QTimer* m_heartbeatTimer = nullptr;
+    QTimer* m_micLevelTimer = nullptr;
+    QTimer* m_audienceTimer = nullptr;
+    QTimer* m_questionTimer = nullptr;
+    std::vector<DeviceEntry> m_micList;
+    std::vector<DeviceEntry> m_playerList;
+    std::vector<DeviceEntry> m_cameraList;
+    int m_currentSource = -1;  // 0 camera, 1 screen, -1 not chosen yet
+    int m_pushedSource = 0;    // the source the running CDN push was started with
+    bool m_live = false;
+    std::uint64_t m_pushChannelId = 0;
+    bool m_pushStopping = false;
+    bool m_cameraRecordStarted = false;
+    bool m_screenRecordStarted = false;
+    bool m_micOpen = false;
+    bool m_playerOpen = false;
+    bool m_cameraOpen = false;
+    std::string m_shownUserId;
+    bool m_loggedIn = false;
+};

@@ -1,0 +1,48 @@
+#include <log4cplus/initializer.h>
+#include <QApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <memory>
+
+#include "app/ClientResources.h"
+#include "app/Globals.h"
+#include "app/Logging.h"
+#include "app/VersionCheck.h"
+#include "controller/DirectOpt.h"
+#include "session/CUserInfo.h"
+#include "update/MDownload.h"
+#include "video/PaintedItem.h"
+
+int main(int argc, char* argv[]) {
+    log4cplus::Initializer logInitializer;
+    setUpLogging();
+
+    // The four process-wide objects; they live until the process ends. The session store comes
+    // first because the controller connects to its signals while it is constructed.
+    g_userInfo = new CUserInfo();
+    g_directOpt = new DirectOpt();
+    g_download = new MDownload();
+
+    // A widgets application, because the message boxes the teacher must see are widget dialogs.
+    QApplication app(argc, argv);
+    registerClientResources();
+    qmlRegisterType<PaintedItem>("an.qml.Controls", 1, 0, "Paint_Bitmap");
+
+    auto engine = std::make_unique<QQmlApplicationEngine>();
+    engine->rootContext()->setContextProperty(QStringLiteral("direct_opt"), g_directOpt);
+    engine->rootContext()->setContextProperty(QStringLiteral("update_opt"), g_download);
+    engine->load(QUrl(QStringLiteral("qrc:/main.qml")));
+    const QList<QObject*> roots = engine->rootObjects();
+    g_directOpt->setWindow(roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first()));
+
+    // Asked once, before the event loop, so the login screen opens with the update offer in place.
+    const Json::Value versionRecord;
+    if (offersNewerVersion(versionRecord)) {
+        emit g_directOpt->update_hint(versionRecordText(versionRecord));
+    }
+
+    const int exitCode = app.exec();
+    engine.reset();
+    return exitCode;
+}

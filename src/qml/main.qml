@@ -1,0 +1,95 @@
+import QtQuick 2.5
+import QtQuick.Window 2.2
+import QtGraphicalEffects 1.0
+
+Window {
+    id: win_main
+    title: "Vantrel"
+    flags: Qt.FramelessWindowHint | Qt.WindowSystemMenuHint | Qt.WindowMinimizeButtonHint | Qt.Window
+    color: "transparent"
+    visible: true
+    width: 1200
+    height: 700
+
+    property int defual_width: 1200
+    property int defual_height: 700
+    property int space_bg: 15
+    property var talk_hint: null
+    property int desk_width: Screen.desktopAvailableWidth
+    property int desk_height: Screen.desktopAvailableHeight
+
+    // Every width change re-centres the window on the available desktop.
+    onWidthChanged: {
+        x = desk_width / 2 - width / 2
+        y = desk_height / 2 - height / 2
+    }
+
+    Item {
+        id: item_back
+        anchors.fill: parent
+
+        // The screens take their final form with the user interface; until then each is a plain
+        // area of its documented size so the page switching can be exercised.
+        Rectangle {
+            id: direct
+            objectName: "direct"
+            visible: false
+            anchors.centerIn: parent
+            width: win_main.width - space_bg
+            height: win_main.height - space_bg
+            color: "#ffffff"
+        }
+
+        Rectangle {
+            id: login
+            objectName: "login"
+            width: 985
+            height: 685
+            anchors.centerIn: parent
+            color: "#ffffff"
+            Component.onCompleted: win_main.width = width + space_bg
+            onVisibleChanged: if (!visible) direct_select.visible = true
+        }
+
+        Rectangle {
+            id: direct_select
+            objectName: "direct_select"
+            visible: false
+            width: 847
+            height: 345
+            anchors.centerIn: parent
+            color: "#ffffff"
+            onVisibleChanged: {
+                if (visible) {
+                    win_main.width = width + space_bg
+                    win_main.height = height + space_bg
+                } else {
+                    direct.visible = true
+                    win_main.height = defual_height
+                    win_main.width = defual_width
+                }
+            }
+        }
+
+        MouseArea {
+            id: drag_area
+            anchors.fill: parent
+            z: -1
+            property point pressPoint
+            onPressed: pressPoint = Qt.point(mouse.x, mouse.y)
+            onPositionChanged: {
+                win_main.x += mouse.x - pressPoint.x
+                win_main.y += mouse.y - pressPoint.y
+            }
+        }
+    }
+
+    DropShadow {
+        anchors.fill: item_back
+        source: item_back
+        radius: 20
+        samples: 30
+        spread: 0
+        color: "#aa000000"
+    }
+}

@@ -1,0 +1,3 @@
+#include "update/MDownload.h"
+
+MDownload::MDownload(QObject* parent) : QObject(parent) {}
