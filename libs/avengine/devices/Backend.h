@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace avengine::devices {
+
+/// What a backend device is.
+enum class DeviceKind { Camera, Screen, Microphone, Speaker };
+
+/// A device as a backend lists it. Ids are unique across backends: each backend prefixes its
+/// own (the screen, of which there is one, uses the screen device type as id).
+struct DeviceEntry {
+    std::string id;
+    std::string name;
+    DeviceKind kind = DeviceKind::Camera;
+};
+
+/// One captured picture: BGR24, rows top to bottom, 3 * width bytes per row. Valid only
+/// during the sink call; the sink may change the pixels in place.
+struct RawFrame {
+    int width = 0;
+    int height = 0;
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+};
+
+/// Receives frames on the backend's capture thread.
+using FrameSink = std::function<void(RawFrame& frame)>;
+
+/// What to capture. Cameras use width, height (0: the device's default) and fps; the screen
+/// uses the region (right and bottom exclusive) and fps; audio devices use nothing.
+struct CaptureSettings {
+    int width = 0;
+    int height = 0;
+    int fps = 15;
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+/// A running capture or playback. Destroying it stops the backend's thread: it signals the
+/// thread, joins it and then releases the device, so no sink call is running or will follow
+/// once the destructor has returned.
+class Stream {
+public:
+    virtual ~Stream() = default;
+};
+
+/// One source of devices (a folder under devices/). Enumeration and opening may block
+/// briefly (a server round trip) and are called from library threads, never concurrently on
+/// the same backend.
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual const char* name() const = 0;
+    /// True for backends of microphones and speakers, false for cameras and screens.
+    virtual bool providesAudio() const = 0;
+    /// The devices present now; empty when the hardware or server is absent.
+    virtual std::vector<DeviceEntry> enumerate() = 0;
+    /// Starts capture (or playback) of a listed device. Returns 0 and sets stream, or an
+    /// AVError code (kErrDeviceNotFound, kErrDeviceFailed).
+    virtual int open(const DeviceEntry& device, const CaptureSettings& settings, FrameSink sink,
+                     std::unique_ptr<Stream>& stream) = 0;
+};
+
+/// Every backend compiled into the library, in listing order (made by the generated
+/// registration file).
+std::vector<std::unique_ptr<Backend>> createBackends();
+
+}  // namespace avengine::devices

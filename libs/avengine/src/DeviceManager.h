@@ -1,0 +1,75 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CallbackThread.h"
+#include "DeviceNode.h"
+#include "avengine/AVDeviceMgr.h"
+
+namespace avengine {
+
+/// A device manager over a set of backends; Interface is AVAudioDeviceMgr or
+/// AVVideoDeviceMgr. Devices are made from the backends' listings the first time they are
+/// seen and kept (marked absent when they disappear) so pointers handed out stay valid.
+template <class Interface>
+class DeviceManager final : public Interface,
+                            public std::enable_shared_from_this<DeviceManager<Interface>> {
+public:
+    /// Makes the device for a listing entry, or null when the entry is not of this manager.
+    using Factory =
+        std::function<std::unique_ptr<DeviceNode>(devices::Backend&, const devices::DeviceEntry&)>;
+    /// Told, on the callback thread, when a device of the given type was opened or closed.
+    using StateListener = std::function<void(const std::string& type, bool on)>;
+
+    DeviceManager(CallbackThread& callbacks, std::vector<devices::Backend*> backends,
+                  Factory factory, StateListener listener);
+    ~DeviceManager() override;
+
+    /// Adds a device that no backend lists (the remote video sinks).
+    void addFixedDevice(std::unique_ptr<DeviceNode> node);
+    /// Re-reads the backends' listings; calls the change callback when the set changed.
+    void rescan();
+    /// Closes every device without operation callbacks; later selections complete with
+    /// kErrNotInRoom. Runs on the callback thread.
+    void shutdown();
+
+    int setDeviceOperationCallback(AVDeviceMgr::DeviceOperationCallback callback,
+                                   void* data) override;
+    int setDeviceChangeCallback(AVDeviceMgr::DeviceChangeCallback callback, void* data) override;
+    AVDevice* getDeviceById(const std::string& id) override;
+    int getDeviceByType(const std::string& type, AVDevice*** devices) override;
+    void freeDeviceArray(AVDevice** devices) override;
+    int selectInputDevice(const std::string& id, bool on) override;
+    int selectOutputDevice(const std::string& id, bool on) override;
+
+private:
+    int select(const std::string& id, bool on, bool input);
+    void complete(AVDevice::DeviceOperation operation, const std::string& id, int result);
+
+    CallbackThread& m_callbacks;
+    const std::vector<devices::Backend*> m_backends;
+    const Factory m_factory;
+    const StateListener m_listener;
+
+    std::mutex m_mutex;
+    /// Devices in the order they were first listed.
+    std::vector<std::unique_ptr<DeviceNode>> m_devices;
+    std::map<std::string, DeviceNode*> m_byId;
+    std::set<std::string> m_fixedIds;
+    bool m_shutdown = false;
+    AVDeviceMgr::DeviceOperationCallback m_operationCallback = nullptr;
+    void* m_operationData = nullptr;
+    AVDeviceMgr::DeviceChangeCallback m_changeCallback = nullptr;
+    void* m_changeData = nullptr;
+};
+
+using AudioDeviceManager = DeviceManager<AVAudioDeviceMgr>;
+using VideoDeviceManager = DeviceManager<AVVideoDeviceMgr>;
+
+}  // namespace avengine

@@ -1,0 +1,251 @@
+#include "ApiServer.h"
+
+#include "AdminSurface.h"
+#include "BitmapImage.h"
+#include "ConnectionDropper.h"
+#include "JsonText.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <iostream>
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kAdminPrefix = "admin/";
+
+std::string stripLeadingSlashes(const std::string& path) {
+    const size_t start = path.find_first_not_of('/');
+    return start == std::string::npos ? std::string() : path.substr(start);
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+const char* kNoticePage =
+    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Vantrel</title></head>"
+    "<body><h1>系统公告</h1><p>欢迎来到Vantrel直播课堂。</p></body></html>";
+
+}  // namespace
+
+void sendJson(httplib::Response& response, const Json::Value& json, int status) {
+    response.status = status;
+    response.set_content(writeCompact(json), "application/json; charset=utf-8");
+}
+
+ApiServer::ApiServer(std::string salt) : m_salt(std::move(salt)) {
+    // Delayed replies hold a thread each; enough threads keep the other paths answering.
+    m_server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    m_server.set_keep_alive_timeout(2);
+    m_server.set_payload_max_length(kArchiveLimit);
+
+    auto withReader = [this](const httplib::Request& request, httplib::Response& response,
+                             const httplib::ContentReader& reader) {
+        std::string body;
+        if (readBody(request, reader, response, body)) {
+            handle(request, response, body);
+        }
+    };
+    auto withoutBody = [this](const httplib::Request& request, httplib::Response& response) {
+        handle(request, response, std::string());
+    };
+    // Every path goes through one dispatcher; the pattern also admits decoded line breaks.
+    const std::string any = R"(/[\s\S]*)";
+    m_server.Post(any, withReader);
+    m_server.Post(any, withoutBody);
+    m_server.Put(any, withReader);
+    m_server.Put(any, withoutBody);
+    m_server.Get(any, withoutBody);
+    m_server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
+        if (response.body.empty()) {
+            const int status = response.status;
+            sendJson(response, ApiReply::fail(std::to_string(status), "request refused").toJson(),
+                     status);
+        }
+    });
+    m_server.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
+            sendJson(response, ApiReply::fail(codes::kInternal, "internal error").toJson(), 500);
+        });
+}
+
+ApiServer::~ApiServer() = default;
+
+int ApiServer::bind(int port) {
+    if (port == 0) {
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+    } else if (m_server.bind_to_port("127.0.0.1", port)) {
+        m_port = port;
+    }
+    return m_port;
+}
+
+std::string ApiServer::baseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(m_port) + "/";
+}
+
+bool ApiServer::serve(PlatformState& state) {
+    m_context = std::make_unique<RouteContext>(RouteContext{state, m_salt, baseUrl()});
+    addSignRoutes(m_routes, *m_context);
+    addLiveRoutes(m_routes, *m_context);
+    addInteractionRoutes(m_routes, *m_context);
+    addServiceRoutes(m_routes, *m_context);
+    m_admin = std::make_unique<AdminSurface>(state, m_log, m_faults, baseUrl());
+    const bool served = m_server.listen_after_bind();
+    std::lock_guard<std::mutex> lock(m_stopMutex);
+    // Closing the listener ends the loop with "failure"; after stop() that is the normal end.
+    return served || m_stopping;
+}
+
+void ApiServer::Server::closeListener() {
+    const socket_t listener = svr_sock_.exchange(INVALID_SOCKET);
+    if (listener != INVALID_SOCKET) {
+        ::shutdown(listener, SHUT_RDWR);
+        ::close(listener);
+    }
+}
+
+void ApiServer::stop() {
+    {
+        std::lock_guard<std::mutex> lock(m_stopMutex);
+        m_stopping = true;
+    }
+    m_stopCondition.notify_all();
+    m_server.closeListener();
+}
+
+bool ApiServer::waitFor(int ms) {
+    std::unique_lock<std::mutex> lock(m_stopMutex);
+    return !m_stopCondition.wait_for(lock, std::chrono::milliseconds(ms),
+                                     [this] { return m_stopping; });
+}
+
+bool ApiServer::readBody(const httplib::Request& request, const httplib::ContentReader& reader,
+                         httplib::Response& response, std::string& body) {
+    const bool archive = request.method == "PUT";
+    const size_t limit = archive ? kArchiveLimit : kBodyLimit;
+    const std::string declared = request.get_header_value("Content-Length");
+    if (!declared.empty()) {
+        int64_t length = 0;
+        if (!parseInteger(declared, length) || length < 0 || static_cast<size_t>(length) > limit) {
+            response.set_header("Connection", "close");
+            sendJson(response, ApiReply::fail(codes::kTooLarge, "body too large").toJson(), 413);
+            return false;
+        }
+    }
+    bool tooLarge = false;
+    reader([&](const char* data, size_t length) {
+        if (body.size() + length > limit) {
+            tooLarge = true;
+            return false;
+        }
+        body.append(data, length);
+        return true;
+    });
+    if (tooLarge) {
+        response.set_header("Connection", "close");
+        sendJson(response, ApiReply::fail(codes::kTooLarge, "body too large").toJson(), 413);
+        return false;
+    }
+    return true;
+}
+
+void ApiServer::handle(const httplib::Request& request, httplib::Response& response,
+                       const std::string& body) {
+    const std::string route = stripLeadingSlashes(request.path);
+    if (startsWith(route, kAdminPrefix) || route == "admin") {
+        m_admin->handle(request.method,
+                        route.substr(std::min(route.size(), std::string(kAdminPrefix).size())),
+                        body, response);
+        return;
+    }
+    handleApi(request, response, route, body);
+}
+
+void ApiServer::handleApi(const httplib::Request& request, httplib::Response& response,
+                          const std::string& route, const std::string& body) {
+    RequestLog::Entry entry;
+    entry.method = request.method;
+    entry.path = request.path;
+    entry.route = route;
+    entry.contentType = request.get_header_value("Content-Type");
+    entry.body = body;
+    // A request without a body may carry its fields in the query string instead.
+    const size_t query = request.target.find('?');
+    entry.fields = parseFormBody(body.empty() && query != std::string::npos
+                                     ? std::string_view(request.target).substr(query + 1)
+                                     : std::string_view(body));
+    const FormFields fields = entry.fields;
+    m_log.append(std::move(entry));
+
+    if (const std::optional<Fault> fault = m_faults.take(route)) {
+        if (fault->delayMs > 0 && !waitFor(fault->delayMs)) {
+            return;
+        }
+        if (fault->drop) {
+            dropConnection(request.local_port, request.remote_port);
+            return;
+        }
+        if (fault->status != 0) {
+            sendJson(response,
+                     ApiReply::fail(std::to_string(fault->status), "forced status").toJson(),
+                     fault->status);
+            return;
+        }
+        if (fault->body == Fault::Body::Malformed) {
+            response.set_content("{\"success\":true,\"code\":\"0\",\"data\":{\"",
+                                 "application/json; charset=utf-8");
+            return;
+        }
+        if (fault->body == Fault::Body::Oversized) {
+            std::string text = "{\"success\":true,\"code\":\"0\",\"data\":null,\"padding\":\"";
+            const size_t tail = 2;
+            if (fault->oversizeBytes > text.size() + tail) {
+                text.append(fault->oversizeBytes - text.size() - tail, 'x');
+            }
+            text += "\"}";
+            response.set_content(text, "application/json; charset=utf-8");
+            return;
+        }
+    }
+
+    if (const RouteHandler* handler = m_routes.find(route)) {
+        const ApiReply reply = (*handler)(Fields(fields));
+        sendJson(response, reply.toJson(), reply.httpStatus);
+        return;
+    }
+    if (request.method == "GET" && serveFile(route, response)) {
+        return;
+    }
+    sendJson(response, ApiReply::fail(codes::kUnknownPath, "unknown path").toJson(), 404);
+}
+
+bool ApiServer::serveFile(const std::string& route, httplib::Response& response) {
+    if (route == "notice.html") {
+        response.set_content(kNoticePage, "text/html; charset=utf-8");
+        return true;
+    }
+    if ((startsWith(route, "qrcode/") || startsWith(route, "img/")) && endsWith(route, ".bmp")) {
+        response.set_content(patternBitmap(route), "image/bmp");
+        return true;
+    }
+    if (startsWith(route, "download/")) {
+        std::string archive;
+        if (m_admin->archive(route.substr(std::string("download/").size()), archive)) {
+            response.set_content(archive, "application/octet-stream");
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace platform

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "FaultTable.h"
+#include "PlatformState.h"
+#include "RequestLog.h"
+#include "RouteSupport.h"
+
+#include <httplib.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace platform {
+
+class AdminSurface;
+
+/// The HTTP side: binds 127.0.0.1, records every API request, applies forced faults, serves the
+/// API routes, the admin surface under "/admin/" and the few files the client downloads.
+///
+/// Threading: bind() and serve() on one thread (serve blocks); stop() from any thread.
+class ApiServer {
+public:
+    static constexpr size_t kBodyLimit = 1024 * 1024;          ///< API and admin JSON bodies
+    static constexpr size_t kArchiveLimit = 64 * 1024 * 1024;  ///< uploaded update archives
+
+    explicit ApiServer(std::string salt);
+    ~ApiServer();
+
+    /// Binds 127.0.0.1:`port`; 0 picks a free port. Returns the bound port, or -1.
+    int bind(int port);
+
+    /// "http://127.0.0.1:PORT/" once bound.
+    std::string baseUrl() const;
+
+    /// Serves `state` until stop(). Returns false when serving could not start.
+    bool serve(PlatformState& state);
+
+    /// Ends serve(); delayed replies are cut short. Safe from any thread, also before serve().
+    void stop();
+
+private:
+    void handle(const httplib::Request& request, httplib::Response& response,
+                const std::string& body);
+    void handleApi(const httplib::Request& request, httplib::Response& response,
+                   const std::string& route, const std::string& body);
+    bool serveFile(const std::string& route, httplib::Response& response);
+    bool readBody(const httplib::Request& request, const httplib::ContentReader& reader,
+                  httplib::Response& response, std::string& body);
+    /// Sleeps `ms` or until stop(); false when stopped.
+    bool waitFor(int ms);
+
+    /// Stopping must also work before the accept loop runs: the library's own stop() does
+    /// nothing until then, so the listening socket is closed directly, which the loop checks.
+    class Server : public httplib::Server {
+    public:
+        void closeListener();
+    };
+
+    std::string m_salt;
+    int m_port = -1;
+    Server m_server;
+    RequestLog m_log;
+    FaultTable m_faults;
+    std::unique_ptr<RouteContext> m_context;
+    std::unique_ptr<AdminSurface> m_admin;
+    RouteTable m_routes;
+
+    std::mutex m_stopMutex;
+    std::condition_variable m_stopCondition;
+    bool m_stopping = false;
+};
+
+/// Writes `reply` as the JSON body of `response`.
+void sendJson(httplib::Response& response, const Json::Value& json, int status = 200);
+
+}  // namespace platform

@@ -1,0 +1,228 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+
+#include "AvEngineTestSupport.h"
+#include "XPattern.h"
+
+extern char** environ;
+
+using namespace avengine;
+using avtest::Library;
+using avtest::Session;
+
+namespace {
+
+/// Sets an environment variable for the scope and restores the old value afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) {
+            m_old = old;
+            m_hadOld = true;
+        }
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (m_hadOld) {
+            setenv(m_name, m_old.c_str(), 1);
+        } else {
+            unsetenv(m_name);
+        }
+    }
+
+private:
+    const char* m_name;
+    std::string m_old;
+    bool m_hadOld = false;
+};
+
+bool onPath(const char* program) {
+    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+/// An Xvfb of its own: -displayfd makes the server choose a free display number and write it
+/// to the pipe once it accepts connections, so there is nothing to poll for.
+class XvfbServer {
+public:
+    XvfbServer() {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            return;
+        }
+        const std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen", "0",
+                              "1280x720x24", "-nolisten",  "tcp",      nullptr};
+        if (posix_spawnp(&m_pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) !=
+            0) {
+            m_pid = -1;
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (m_pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') {
+            number += c;
+        }
+        close(fds[0]);
+        if (!number.empty()) {
+            display = ":" + number;
+        }
+    }
+    ~XvfbServer() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    std::string display;
+
+private:
+    pid_t m_pid = -1;
+};
+
+struct LatestFrame {
+    explicit LatestFrame(avtest::Recorder& recorder) : recorder(recorder) {}
+    avtest::Recorder& recorder;
+    std::mutex mutex;
+    VideoFrame frame;
+    std::vector<uint8_t> pixels;
+    static void onFrame(const VideoFrame* frame, void* data) {
+        auto* self = static_cast<LatestFrame*>(data);
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->frame = *frame;
+        self->pixels.assign(frame->data, frame->data + frame->dataSize);
+        self->recorder.add("frame");
+    }
+};
+
+}  // namespace
+
+TEST(AvEngineX11Screen, CapturesTheRequestedRegionOfTheDisplay) {
+    XvfbServer xvfb;
+    ASSERT_FALSE(xvfb.display.empty()) << "Xvfb did not start";
+    avtest::XPattern pattern(xvfb.display);
+    ASSERT_TRUE(pattern.drawn());
+    ScopedEnv env("DISPLAY", xvfb.display);
+
+    Library library;
+    Session session(library, "alice", 81);
+    AVVideoDeviceMgr* video = session.context->getVideoDeviceMgr();
+    video->setDeviceOperationCallback(avtest::recordOperation, &session.recorder);
+    auto* screen =
+        static_cast<AVScreenVideoDevice*>(video->getDeviceById(kDeviceTypeLocalScreenVideo));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->setScreenCaptureParam(10, 10, 10, 20, 10), kErrInvalidArgument);
+    EXPECT_EQ(screen->setScreenCaptureParam(0, 0, 100, 100, 0), kErrInvalidArgument);
+    // The region covers the four squares plus 8 pixels of the black desktop on each side.
+    ASSERT_EQ(screen->setScreenCaptureParam(92, 92, 236, 236, 10), 0);
+    LatestFrame latest(session.recorder);
+    screen->setPreviewCallback(LatestFrame::onFrame, &latest);
+    ASSERT_EQ(video->selectInputDevice(kDeviceTypeLocalScreenVideo, true), 0);
+    ASSERT_TRUE(session.recorder.waitForEvent("open \\video\\local_screen_video 0"));
+    ASSERT_TRUE(session.recorder.waitForEvent("endpoints 7 alice"));
+    ASSERT_TRUE(session.recorder.waitForEvent("frame"));
+    ASSERT_EQ(video->selectInputDevice(kDeviceTypeLocalScreenVideo, false), 0);
+    ASSERT_TRUE(session.recorder.waitForEvent("close \\video\\local_screen_video 0"));
+
+    std::lock_guard<std::mutex> lock(latest.mutex);
+    ASSERT_EQ(latest.frame.width, 144);
+    ASSERT_EQ(latest.frame.height, 144);
+    EXPECT_EQ(latest.frame.srcType, kVideoSrcTypeScreen);
+    EXPECT_EQ(latest.frame.identifier, "alice");
+    const auto pixel = [&](int x, int y) {
+        const uint8_t* p = latest.pixels.data() + (static_cast<size_t>(y) * 144 + x) * 3;
+        return (p[2] << 16) | (p[1] << 8) | p[0];  // stored blue, green, red
+    };
+    EXPECT_EQ(pixel(0, 0), 0x000000);
+    EXPECT_EQ(pixel(8 + 10, 8 + 10), 0xff0000);
+    EXPECT_EQ(pixel(8 + 64 + 10, 8 + 10), 0x00ff00);
+    EXPECT_EQ(pixel(8 + 10, 8 + 64 + 10), 0x0000ff);
+    EXPECT_EQ(pixel(8 + 127, 8 + 127), 0x123456);
+    EXPECT_EQ(pixel(143, 143), 0x000000);
+}
+
+TEST(AvEngineX11Screen, NoDisplayMeansNoScreenDevice) {
+    ScopedEnv env("DISPLAY", ":65000");
+    Library library;
+    Session session(library, "alice", 82);
+    EXPECT_EQ(session.context->getVideoDeviceMgr()->getDeviceById(kDeviceTypeLocalScreenVideo),
+              nullptr);
+    EXPECT_EQ(
+        session.context->getVideoDeviceMgr()->selectInputDevice(kDeviceTypeLocalScreenVideo, true),
+        kErrDeviceNotFound);
+}
+
+namespace {
+
+/// A PulseAudio daemon with a null sink and a null source in a private runtime folder.
+class PulseServer {
+public:
+    PulseServer() {
+        char pattern[] = "/tmp/avengine-pulse-XXXXXX";
+        if (!mkdtemp(pattern)) {
+            return;
+        }
+        runtimeDir = pattern;
+        chmod(pattern, 0700);
+        // -D returns once the daemon is ready.
+        const std::string command =
+            "env XDG_RUNTIME_DIR=" + runtimeDir + " HOME=" + runtimeDir +
+            " pulseaudio -D -n --exit-idle-time=-1 --use-pid-file=yes"
+            " --load='module-native-protocol-unix auth-anonymous=1'"
+            " --load=module-null-sink --load=module-null-source >/dev/null 2>&1";
+        started = std::system(command.c_str()) == 0;
+    }
+    ~PulseServer() {
+        std::ifstream pidFile(runtimeDir + "/pulse/pid");
+        pid_t pid = 0;
+        if (pidFile >> pid && pid > 0) {
+            kill(pid, SIGTERM);
+        }
+        if (!runtimeDir.empty()) {
+            std::system(("rm -rf " + runtimeDir).c_str());
+        }
+    }
+    std::string runtimeDir;
+    bool started = false;
+};
+
+}  // namespace
+
+TEST(AvEnginePulse, ListsAndOpensTheNullSourceAndSink) {
+    if (!onPath("pulseaudio")) {
+        GTEST_SKIP() << "pulseaudio is not installed";
+    }
+    PulseServer pulse;
+    ASSERT_TRUE(pulse.started);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", pulse.runtimeDir);
+    ScopedEnv server("PULSE_SERVER", "unix:" + pulse.runtimeDir + "/pulse/native");
+
+    Library library;
+    Session session(library, "alice", 91);
+    AVAudioDeviceMgr* audio = session.context->getAudioDeviceMgr();
+    const auto mics = avtest::listIds(audio, kDeviceTypeMic);
+    const auto players = avtest::listIds(audio, kDeviceTypePlayer);
+    ASSERT_EQ(mics, (std::vector<std::string>{"pulse:source:source.null"}));
+    ASSERT_EQ(players, (std::vector<std::string>{"pulse:sink:null"}));
+    EXPECT_EQ(audio->getDeviceById(mics[0])->getInfo().backend, "pulse");
+
+    audio->setDeviceOperationCallback(avtest::recordOperation, &session.recorder);
+    ASSERT_EQ(audio->selectInputDevice(mics[0], true), 0);
+    ASSERT_EQ(audio->selectOutputDevice(players[0], true), 0);
+    ASSERT_TRUE(session.recorder.waitForEvent("open " + mics[0] + " 0"));
+    ASSERT_TRUE(session.recorder.waitForEvent("open " + players[0] + " 0"));
+    ASSERT_TRUE(session.recorder.waitForEvent("endpoints 5 alice"));
+    ASSERT_EQ(audio->selectInputDevice(mics[0], false), 0);
+    ASSERT_EQ(audio->selectOutputDevice(players[0], false), 0);
+    ASSERT_TRUE(session.recorder.waitForEvent("close " + players[0] + " 0"));
+    EXPECT_EQ(session.recorder.count("close " + mics[0] + " 0"), 1);
+    EXPECT_FALSE(audio->getDeviceById(mics[0])->isSelected());
+}
