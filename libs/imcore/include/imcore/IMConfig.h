@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+#include "imcore/IMExport.h"
+
+namespace imcore {
+
+/// Where the library finds its servers and how long it waits for them.
+///
+/// `IMManager::Init` reads it from "imcore.ini" in the current working directory (section
+/// "[server]", keys "host", "port", "domain", "muc_domain", "media_url", "resource",
+/// "request_timeout_ms"); keys that are missing keep the defaults below. A program or test may
+/// instead hand a complete configuration to `IMManager::setConfig` or to an `IMClient`.
+struct IMConfig {
+    std::string host = "127.0.0.1";
+    int port = 15222;
+    /// XMPP domain of the accounts: an identifier logs in as identifier@domain.
+    std::string domain = "localhost";
+    /// Domain of the multi-user chat service holding the groups.
+    std::string muc_domain = "conference.localhost";
+    /// Base URL of the media service for push and record requests; paths below it start with
+    /// "/media/".
+    std::string media_url = "http://127.0.0.1:17080";
+    /// Resource of every session. One fixed resource makes a second login of the same account
+    /// replace the first, which is then told it was forced offline.
+    std::string resource = "imcore";
+    /// Time a request may wait for its answer before it fails with `kIMErrTimeout`.
+    int request_timeout_ms = 10000;
+
+    /// Reads `path`; returns false when the file cannot be read, leaving this unchanged.
+    /// Malformed values are ignored key by key.
+    IMCORE_API bool loadIni(const std::string& path);
+};
+
+}  // namespace imcore

@@ -1,0 +1,78 @@
+#include "imcore/IMConfig.h"
+
+#include <fstream>
+
+namespace imcore {
+
+namespace {
+
+std::string trim(const std::string& text) {
+    const char* blanks = " \t\r\n";
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+bool parseInt(const std::string& text, int low, int high, int& out) {
+    try {
+        size_t used = 0;
+        const long value = std::stol(text, &used);
+        if (used != text.size() || value < low || value > high) {
+            return false;
+        }
+        out = static_cast<int>(value);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+bool IMConfig::loadIni(const std::string& path) {
+    std::ifstream file(path);
+    if (!file) {
+        return false;
+    }
+    std::string section;
+    std::string line;
+    while (std::getline(file, line)) {
+        line = trim(line);
+        if (line.empty() || line[0] == ';' || line[0] == '#') {
+            continue;
+        }
+        if (line.front() == '[' && line.back() == ']') {
+            section = trim(line.substr(1, line.size() - 2));
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (section != "server" || equals == std::string::npos) {
+            continue;
+        }
+        const std::string key = trim(line.substr(0, equals));
+        const std::string value = trim(line.substr(equals + 1));
+        if (value.empty()) {
+            continue;
+        }
+        if (key == "host") {
+            host = value;
+        } else if (key == "port") {
+            parseInt(value, 1, 65535, port);
+        } else if (key == "domain") {
+            domain = value;
+        } else if (key == "muc_domain") {
+            muc_domain = value;
+        } else if (key == "media_url") {
+            media_url = value;
+        } else if (key == "resource") {
+            resource = value;
+        } else if (key == "request_timeout_ms") {
+            parseInt(value, 1, 3600 * 1000, request_timeout_ms);
+        }
+    }
+    return true;
+}
+
+}  // namespace imcore

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <json/value.h>
+#include <strophe.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "PendingRequests.h"
+#include "WireFormat.h"
+#include "imcore/IMCallBack.h"
+#include "imcore/IMConfig.h"
+#include "imcore/IMMessage.h"
+#include "imcore/IMUser.h"
+
+namespace imcore {
+
+/// One account's XMPP session and every request it has in flight.
+///
+/// Lives on the library's thread: every method except the constructor, `identifier` and
+/// `isLoggedIn` runs there (the public classes post to it). Each request ends in exactly one
+/// call of its success or failure function, also there.
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    using Fail = PendingRequests::Fail;
+    using Done = std::function<void()>;
+
+    explicit Session(IMConfig config);
+    ~Session();
+
+    const IMConfig& config() const { return m_config; }
+
+    void login(const IMUser& user, const std::string& userSig, Done ok, Fail fail);
+    void logout(Done ok);
+    /// Answers everything with `kIMErrCancelled`, disconnects and forgets the callbacks.
+    void shutdown();
+
+    void setMessageCallBack(IMMessageCallBack* cb) { m_messageCallBack = cb; }
+    void setForceOfflineCallBack(IMForceOfflineCallBack* cb) { m_forceOfflineCallBack = cb; }
+
+    void createGroup(const std::string& type, const std::vector<std::string>& members,
+                     const std::string& name, std::function<void(const std::string&)> ok,
+                     Fail fail);
+    void applyJoinGroup(const std::string& groupId, const std::string& hello, Done ok, Fail fail);
+    void sendGroupMessage(const std::string& groupId, const IMMessage& msg, Done ok, Fail fail);
+    /// Changes the nickname, the face URL or both (null leaves one as it is).
+    void setProfile(const std::string* nickName, const std::string* faceUrl, Done ok, Fail fail);
+    void getProfile(const std::string& identifier, std::function<void(const IMProfile&)> ok,
+                    Fail fail);
+
+    /// Registers a media request: fails at once when not logged in, else returns its id.
+    /// Returns 0 when it has already been answered.
+    uint64_t addMediaRequest(Fail fail);
+    /// POSTs `body` to the media service path for request `id`. Transport failures, HTTP
+    /// errors and replies whose "code" is not 0 answer the request; a reply with code 0 goes
+    /// to `onReply`, which answers it through `pending()`.
+    void postMedia(uint64_t id, const std::string& path, const Json::Value& body,
+                   std::function<void(const Json::Value& reply)> onReply);
+    PendingRequests& pending() { return m_pending; }
+
+    /// Any thread.
+    std::string identifier() const;
+    bool isLoggedIn() const;
+
+private:
+    enum class State { Offline, Connecting, Online };
+    using IqReply = std::function<void(xmpp_stanza_t* reply, bool isError)>;
+
+    struct Room {
+        bool joined = false;
+        /// Called with the session's own presence from the room (or the error in its place).
+        std::function<void(xmpp_stanza_t* presence, bool isError)> onEntered;
+        /// Further joins that arrived while the first one was on its way.
+        std::vector<uint64_t> laterJoins;
+    };
+
+    static void onConnection(xmpp_conn_t* conn, xmpp_conn_event_t event, int error,
+                             xmpp_stream_error_t* streamError, void* userdata);
+    static int onStanza(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* userdata);
+
+    void handleConnected();
+    void handleDisconnected(int error, xmpp_stream_error_t* streamError);
+    void handleIq(xmpp_stanza_t* stanza);
+    void handlePresence(xmpp_stanza_t* stanza);
+    void handleMessage(xmpp_stanza_t* stanza);
+    void deliverInbox();
+
+    /// Closes the connection and forgets rooms and replies; requests stay pending.
+    void dropConnection();
+    bool requireOnline(const Fail& fail);
+    std::string nextStanzaId();
+    void sendIq(Stanza iq, IqReply reply);
+    void sendPresence(const std::string& to, const std::string& type, xmpp_stanza_t* payload);
+    void enterRoom(const std::string& roomJid, const std::string& status);
+    std::string roomJid(const std::string& groupId) const;
+    void finishJoin(const std::string& roomJid, uint64_t id, int code, const std::string& desc);
+    void grantMembership(const std::string& roomJid, const std::vector<std::string>& members,
+                         uint64_t id, std::function<void()> done);
+    void runNextProfileChange();
+
+    IMConfig m_config;
+    PendingRequests m_pending;
+    IMMessageCallBack* m_messageCallBack = nullptr;
+    IMForceOfflineCallBack* m_forceOfflineCallBack = nullptr;
+
+    State m_state = State::Offline;
+    xmpp_conn_t* m_conn = nullptr;
+    std::string m_identifier;
+    std::string m_userSig;
+    uint64_t m_loginRequest = 0;
+    Done m_loginOk;
+    uint64_t m_nextStanza = 1;
+    std::map<std::string, IqReply> m_iqReplies;
+    std::map<std::string, Room> m_rooms;
+    std::map<std::string, uint64_t> m_sentMessages;
+    std::map<uint64_t, Done> m_sentOk;
+    std::vector<IMMessage> m_inbox;
+    std::deque<std::function<void()>> m_profileChanges;
+    uint64_t m_profileChange = 0;
+
+    mutable std::mutex m_snapshotMutex;
+    std::string m_onlineIdentifier;
+};
+
+}  // namespace imcore

@@ -1,0 +1,164 @@
+#include "WireFormat.h"
+
+#include <cstring>
+
+namespace imcore {
+
+const char* const kCustomElemNs = "urn:vantrel:imcore:custom:0";
+const char* const kMucNs = "http://jabber.org/protocol/muc";
+const char* const kMucUserNs = "http://jabber.org/protocol/muc#user";
+const char* const kMucOwnerNs = "http://jabber.org/protocol/muc#owner";
+const char* const kMucAdminNs = "http://jabber.org/protocol/muc#admin";
+const char* const kDiscoInfoNs = "http://jabber.org/protocol/disco#info";
+const char* const kVCardNs = "vcard-temp";
+
+Stanza newElement(xmpp_ctx_t* ctx, const char* name, const char* ns) {
+    Stanza element(xmpp_stanza_new(ctx));
+    xmpp_stanza_set_name(element.get(), name);
+    if (ns != nullptr) {
+        xmpp_stanza_set_ns(element.get(), ns);
+    }
+    return element;
+}
+
+void addTextChild(xmpp_stanza_t* parent, const char* name, const std::string& text) {
+    xmpp_ctx_t* ctx = xmpp_stanza_get_context(parent);
+    Stanza element = newElement(ctx, name);
+    if (!text.empty()) {
+        Stanza node(xmpp_stanza_new(ctx));
+        xmpp_stanza_set_text_with_size(node.get(), text.data(), text.size());
+        xmpp_stanza_add_child(element.get(), node.get());
+    }
+    xmpp_stanza_add_child(parent, element.get());
+}
+
+std::string textOf(xmpp_stanza_t* element) {
+    if (element == nullptr) {
+        return {};
+    }
+    char* text = xmpp_stanza_get_text(element);
+    if (text == nullptr) {
+        return {};
+    }
+    std::string result(text);
+    xmpp_free(xmpp_stanza_get_context(element), text);
+    return result;
+}
+
+std::string childText(xmpp_stanza_t* parent, const char* name) {
+    return textOf(xmpp_stanza_get_child_by_name(parent, name));
+}
+
+std::string attribute(xmpp_stanza_t* stanza, const char* name) {
+    const char* value = xmpp_stanza_get_attribute(stanza, name);
+    return value != nullptr ? value : "";
+}
+
+Stanza encodeGroupMessage(xmpp_ctx_t* ctx, const std::string& roomJid, const std::string& id,
+                          const IMMessage& msg) {
+    Stanza message = newElement(ctx, "message");
+    xmpp_stanza_set_type(message.get(), "groupchat");
+    xmpp_stanza_set_to(message.get(), roomJid.c_str());
+    xmpp_stanza_set_id(message.get(), id.c_str());
+    for (int i = 0; i < msg.GetElemCount(); ++i) {
+        const IMElem* elem = msg.GetElem(i);
+        if (elem->type() == kIMElemText) {
+            addTextChild(message.get(), "body", static_cast<const IMTextElem*>(elem)->content());
+        } else if (elem->type() == kIMElemCustom) {
+            const auto* custom = static_cast<const IMCustomElem*>(elem);
+            Stanza payload = newElement(ctx, "custom", kCustomElemNs);
+            addTextChild(payload.get(), "desc", custom->desc());
+            addTextChild(payload.get(), "data", custom->data());
+            addTextChild(payload.get(), "ext", custom->ext());
+            addTextChild(payload.get(), "sound", custom->sound());
+            xmpp_stanza_add_child(message.get(), payload.get());
+        }
+    }
+    return message;
+}
+
+IMMessage decodeMessage(xmpp_stanza_t* message) {
+    IMMessage msg;
+    for (xmpp_stanza_t* child = xmpp_stanza_get_children(message); child != nullptr;
+         child = xmpp_stanza_get_next(child)) {
+        const char* name = xmpp_stanza_get_name(child);
+        if (name == nullptr) {
+            continue;
+        }
+        const char* ns = xmpp_stanza_get_ns(child);
+        if (std::strcmp(name, "body") == 0) {
+            msg.AddElem(IMTextElem(textOf(child)));
+        } else if (std::strcmp(name, "custom") == 0 && ns != nullptr &&
+                   std::strcmp(ns, kCustomElemNs) == 0) {
+            msg.AddElem(IMCustomElem(childText(child, "data"), childText(child, "desc"),
+                                     childText(child, "ext"), childText(child, "sound")));
+        }
+    }
+    return msg;
+}
+
+IMProfile decodeVCard(xmpp_stanza_t* vcard) {
+    IMProfile profile;
+    if (vcard == nullptr) {
+        return profile;
+    }
+    profile.nick_name = childText(vcard, "NICKNAME");
+    xmpp_stanza_t* photo = xmpp_stanza_get_child_by_name(vcard, "PHOTO");
+    if (photo != nullptr) {
+        profile.face_url = childText(photo, "EXTVAL");
+    }
+    return profile;
+}
+
+Stanza vCardWith(xmpp_ctx_t* ctx, xmpp_stanza_t* old, const std::string* nickName,
+                 const std::string* faceUrl) {
+    Stanza card = newElement(ctx, "vCard", kVCardNs);
+    if (old != nullptr) {
+        for (xmpp_stanza_t* child = xmpp_stanza_get_children(old); child != nullptr;
+             child = xmpp_stanza_get_next(child)) {
+            const char* name = xmpp_stanza_get_name(child);
+            const bool replaced =
+                name != nullptr && ((nickName != nullptr && std::strcmp(name, "NICKNAME") == 0) ||
+                                    (faceUrl != nullptr && std::strcmp(name, "PHOTO") == 0));
+            if (!replaced && xmpp_stanza_is_tag(child)) {
+                Stanza copy(xmpp_stanza_copy(child));
+                xmpp_stanza_add_child(card.get(), copy.get());
+            }
+        }
+    }
+    if (nickName != nullptr) {
+        addTextChild(card.get(), "NICKNAME", *nickName);
+    }
+    if (faceUrl != nullptr) {
+        Stanza photo = newElement(ctx, "PHOTO");
+        addTextChild(photo.get(), "EXTVAL", *faceUrl);
+        xmpp_stanza_add_child(card.get(), photo.get());
+    }
+    return card;
+}
+
+namespace {
+
+void addField(xmpp_stanza_t* form, const char* var, const std::string& value) {
+    Stanza field = newElement(xmpp_stanza_get_context(form), "field");
+    xmpp_stanza_set_attribute(field.get(), "var", var);
+    addTextChild(field.get(), "value", value);
+    xmpp_stanza_add_child(form, field.get());
+}
+
+}  // namespace
+
+Stanza groupConfigForm(xmpp_ctx_t* ctx, const std::string& name) {
+    Stanza query = newElement(ctx, "query", kMucOwnerNs);
+    Stanza form = newElement(ctx, "x", "jabber:x:data");
+    xmpp_stanza_set_type(form.get(), "submit");
+    addField(form.get(), "FORM_TYPE", "http://jabber.org/protocol/muc#roomconfig");
+    addField(form.get(), "muc#roomconfig_roomname", name);
+    addField(form.get(), "muc#roomconfig_persistentroom", "1");
+    addField(form.get(), "muc#roomconfig_publicroom", "1");
+    addField(form.get(), "muc#roomconfig_membersonly", "0");
+    xmpp_stanza_add_child(query.get(), form.get());
+    return query;
+}
+
+}  // namespace imcore

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <strophe.h>
+
+#include <memory>
+#include <string>
+
+#include "imcore/IMMessage.h"
+#include "imcore/IMUser.h"
+
+namespace imcore {
+
+/// Namespace of the payload element that carries a custom element.
+extern const char* const kCustomElemNs;
+extern const char* const kMucNs;
+extern const char* const kMucUserNs;
+extern const char* const kMucOwnerNs;
+extern const char* const kMucAdminNs;
+extern const char* const kDiscoInfoNs;
+extern const char* const kVCardNs;
+
+/// Owns one reference to a stanza.
+struct StanzaRelease {
+    void operator()(xmpp_stanza_t* stanza) const { xmpp_stanza_release(stanza); }
+};
+using Stanza = std::unique_ptr<xmpp_stanza_t, StanzaRelease>;
+
+Stanza newElement(xmpp_ctx_t* ctx, const char* name, const char* ns = nullptr);
+/// Appends <name>text</name> to `parent`.
+void addTextChild(xmpp_stanza_t* parent, const char* name, const std::string& text);
+/// Text of the first child called `name`; empty when there is none.
+std::string childText(xmpp_stanza_t* parent, const char* name);
+std::string textOf(xmpp_stanza_t* element);
+std::string attribute(xmpp_stanza_t* stanza, const char* name);
+
+/// A groupchat message to `roomJid` carrying the elements of `msg` in order: each text element
+/// as a <body>, each custom element as a payload in `kCustomElemNs` with <desc>, <data>, <ext>
+/// and <sound>.
+Stanza encodeGroupMessage(xmpp_ctx_t* ctx, const std::string& roomJid, const std::string& id,
+                          const IMMessage& msg);
+/// The elements of a received message in document order; unknown children are skipped.
+IMMessage decodeMessage(xmpp_stanza_t* message);
+
+/// The nickname and face URL of a vCard (<NICKNAME>, <PHOTO><EXTVAL>).
+IMProfile decodeVCard(xmpp_stanza_t* vcard);
+/// A copy of `old` (may be null) with its nickname or face URL replaced; every other field of
+/// the card is kept.
+Stanza vCardWith(xmpp_ctx_t* ctx, xmpp_stanza_t* old, const std::string* nickName,
+                 const std::string* faceUrl);
+
+/// The owner's configuration form of a new group: persistent, open, named `name`.
+Stanza groupConfigForm(xmpp_ctx_t* ctx, const std::string& name);
+
+}  // namespace imcore

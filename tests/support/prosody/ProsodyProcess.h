@@ -1,0 +1,36 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+/// A Prosody server of its own for a test: on 127.0.0.1, on a free port, with its data in a
+/// fresh temporary folder (domain "localhost", groups on "conference.localhost").
+///
+/// The constructor starts it through scripts/prosody-start and throws std::runtime_error when
+/// it cannot; the destructor stops it through scripts/prosody-stop and deletes the folder.
+/// Not thread-safe: use one object from one thread.
+class ProsodyProcess {
+public:
+    ProsodyProcess();
+    ~ProsodyProcess();
+    ProsodyProcess(const ProsodyProcess&) = delete;
+    ProsodyProcess& operator=(const ProsodyProcess&) = delete;
+
+    int port() const { return m_port; }
+    const std::string& folder() const { return m_folder; }
+
+    /// Creates the account user@localhost with `password`, or gives an existing one that
+    /// password. The password goes to the script on standard input, never on a command line.
+    void registerAccount(const std::string& user, const std::string& password);
+
+    /// Freezes the server (SIGSTOP): connections stay open but nothing is answered, until
+    /// `resume` (also done by the destructor).
+    void pause();
+    void resume();
+
+private:
+    std::string m_folder;
+    int m_port = 0;
+    pid_t m_pid = 0;
+};
