@@ -1,4 +1,3 @@
-#include <log4cplus/initializer.h>
 #include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -6,6 +5,8 @@
 #include <memory>
 
 #include "app/ClientResources.h"
+#include "app/Fonts.h"
+#include "app/CrashReporter.h"
 #include "app/Globals.h"
 #include "app/Logging.h"
 #include "app/VersionCheck.h"
@@ -13,19 +14,23 @@
 #include "session/CUserInfo.h"
 #include "update/MDownload.h"
 #include "video/PaintedItem.h"
+#include "webapi/CWebApi.h"
 
 int main(int argc, char* argv[]) {
-    log4cplus::Initializer logInitializer;
     setUpLogging();
+    InstallCrashFilter();
 
     // The four process-wide objects; they live until the process ends. The session store comes
     // first because the controller connects to its signals while it is constructed.
     g_userInfo = new CUserInfo();
+    g_webApi = new CWebApi();
+    g_webApi->SetSession(g_userInfo);
     g_directOpt = new DirectOpt();
     g_download = new MDownload();
 
     // A widgets application, because the message boxes the teacher must see are widget dialogs.
     QApplication app(argc, argv);
+    installFontFallbacks();
     registerClientResources();
     qmlRegisterType<PaintedItem>("an.qml.Controls", 1, 0, "Paint_Bitmap");
 
@@ -37,7 +42,7 @@ int main(int argc, char* argv[]) {
     g_directOpt->setWindow(roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first()));
 
     // Asked once, before the event loop, so the login screen opens with the update offer in place.
-    const Json::Value versionRecord;
+    const Json::Value versionRecord = g_webApi->GetVersion();
     if (offersNewerVersion(versionRecord)) {
         emit g_directOpt->update_hint(versionRecordText(versionRecord));
     }

@@ -1,24 +1,29 @@
 #include "app/Logging.h"
 
-#include <log4cplus/configurator.h>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <log4cplus/configurator.h>
+#include <log4cplus/initializer.h>
 
 namespace {
-log4cplus::Logger& allMessages() {
-    static log4cplus::Logger logger;
-    return logger;
+log4cplus::Logger makeAllMessagesLogger() {
+    // The library must be set up before its first logger exists; doing it here makes the
+    // logger safe to use from any code path, tests included. Repeated set-ups are harmless.
+    log4cplus::initialize();
+    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("ALL_MSGS"));
 }
 }  // namespace
 
 void setUpLogging() {
+    allMessagesLogger();
     log4cplus::PropertyConfigurator::doConfigure(LOG4CPLUS_TEXT("log.properties"));
-    allMessages() = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("ALL_MSGS"));
 }
 
 log4cplus::Logger& allMessagesLogger() {
-    return allMessages();
+    // Until log.properties configured it, the logger has no appender and its lines go nowhere.
+    static log4cplus::Logger logger = makeAllMessagesLogger();
+    return logger;
 }
 
 void writeDirectLog(const QString& text) {

@@ -1,8 +1,11 @@
 #include "controller/DirectOpt.h"
 
+#include <QDebug>
+
 #include "app/Globals.h"
 #include "app/Logging.h"
 #include "session/CUserInfo.h"
+#include "webapi/CWebApi.h"
 
 DirectOpt::DirectOpt(QObject* parent)
     : QObject(parent),
@@ -23,33 +26,77 @@ DirectOpt::DirectOpt(QObject* parent)
     connect(m_audienceTimer, &QTimer::timeout, this, &DirectOpt::living_member);
     connect(m_questionTimer, &QTimer::timeout, this, &DirectOpt::askMsg_im_timer);
 
+    // The queues' lock (g_callbackQueues) is a plain mutex that needs no set-up before the
+    // libraries' callbacks can use it.
     if (CUserInfo* session = g_userInfo) {
+        connect(&session->loginCallBack, &LoginCallBack::login_back, this,
+                &DirectOpt::login_back_slot);
+        connect(&session->forceOfflineCallBack, &ForceOfflineCallBack::forceOffline_back, this,
+                &DirectOpt::forceOffline_back_slot);
         connect(session, &CUserInfo::join_group_back, this, &DirectOpt::join_group_slot);
         connect(session, &CUserInfo::create_group_back, this, &DirectOpt::create_group_slot);
         connect(session, &CUserInfo::context_back, this, &DirectOpt::context_slot);
         connect(session, &CUserInfo::enter_room_back, this, &DirectOpt::enter_room_slot);
         connect(session, &CUserInfo::push_vstart_back, this, &DirectOpt::push_vsback_slot);
         connect(session, &CUserInfo::push_vstop_back, this, &DirectOpt::push_vstop_slot);
+        connect(session, &CUserInfo::open_mic_back, this, &DirectOpt::open_mic_slot);
+        connect(session, &CUserInfo::open_camera_back, this, &DirectOpt::open_camera_slot);
     }
 }
 
 DirectOpt::~DirectOpt() = default;
 
+void DirectOpt::setPaint(PaintedItem* item) {
+    m_paint = item;
+    if (g_userInfo != nullptr) {
+        g_userInfo->avWrapper.setVideoItems(m_paint, m_preview_camera);
+    }
+}
+
+void DirectOpt::setPreviewCamera(PaintedItem* item) {
+    m_preview_camera = item;
+    if (g_userInfo != nullptr) {
+        g_userInfo->avWrapper.setVideoItems(m_paint, m_preview_camera);
+    }
+}
+
 QString DirectOpt::get_config() {
     return g_userInfo != nullptr ? QString::fromStdString(g_userInfo->phone) : QString();
 }
 
-bool DirectOpt::is_direct() {
-    return m_live;
-}
+bool DirectOpt::is_direct() { return m_live; }
 
-void DirectOpt::test() {
-    writeDirectLog(QStringLiteral("test"));
+void DirectOpt::test() { qDebug() << "123"; }
+
+void DirectOpt::startAvContext() {
+    SdkWrapper& wrapper = g_userInfo->avWrapper;
+    wrapper.createContext();
+    wrapper.startContext();
 }
 
 void DirectOpt::tearDown() {
+    CUserInfo* session = g_userInfo;
+    if (session != nullptr) {
+        SdkWrapper& wrapper = session->avWrapper;
+        if (m_cameraOpen) {
+            wrapper.closeCamera();
+        }
+        if (m_micOpen) {
+            wrapper.closeMic();
+        }
+        if (m_playerOpen) {
+            wrapper.closePlayer();
+        }
+        if (m_loggedIn) {
+            session->IMLogout();
+        }
+    }
     if (m_live) {
         end_direct();
+    }
+    if (session != nullptr) {
+        session->avWrapper.exitRoom();
+        session->avWrapper.closeScreen();
     }
     m_talkTimer->stop();
     m_heartbeatTimer->stop();
@@ -61,9 +108,4 @@ void DirectOpt::app_close() {
     if (m_window) {
         m_window->close();
     }
-}
-
-void DirectOpt::forceOffline_back_slot() {
-    tearDown();
-    emit logout();
 }

@@ -7,21 +7,18 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "session/DeviceEntry.h"
 #include "session/CUserInfo.h"
+#include "platform/MicrophoneLevel.h"
 #include "session/ErrorInfo.h"
 #include "video/PaintedItem.h"
 
 using avengine::AVDevice;
 using imcore::IMStreamRsp;
-
-/// A capture or playback device as offered to QML: the audio/video library's id and a UTF-8 name.
-struct DeviceEntry {
-    std::string id;
-    std::string name;
-};
 
 /// The one object through which QML drives the client (context property "direct_opt").
 ///
@@ -47,9 +44,9 @@ public:
     ~DirectOpt() override;
 
     PaintedItem* paint() const { return m_paint; }
-    void setPaint(PaintedItem* item) { m_paint = item; }
+    void setPaint(PaintedItem* item);
     void setPreviewDesk(PaintedItem* item) { m_preview_desk = item; }
-    void setPreviewCamera(PaintedItem* item) { m_preview_camera = item; }
+    void setPreviewCamera(PaintedItem* item);
     PaintedItem* writeOnlyItem() const { return nullptr; }
     QQuickWindow* window() const { return m_window; }
     /// Start-up hands the main window over once the QML file has been loaded.
@@ -133,6 +130,17 @@ private:
     /// Closes the devices, leaves IM, ends a running broadcast and leaves the room, in that order.
     /// Used when the application closes and when the account was taken over elsewhere.
     void tearDown();
+    /// Creates and starts the audio/video context; the outcome arrives in context_slot.
+    void startAvContext();
+    /// Asks for the CDN push of `source` (0 camera, 1 screen).
+    void requestPush(int source);
+    /// Rebuilds `list` from the audio/video library's devices of one kind.
+    using DeviceLister = int (SdkWrapper::*)(std::vector<DeviceEntry>&);
+    void refreshDeviceList(std::vector<DeviceEntry>& list, DeviceLister lister);
+    /// The numeric user id that goes into source-switch messages.
+    long long ownNumericId() const;
+    /// Shows `identifier`'s picture of `videoSrcType` when the viewers' side asks for it.
+    void showPicture(const std::string& identifier, int videoSrcType);
 
     QPointer<QQuickWindow> m_window;
     PaintedItem* m_paint = nullptr;
@@ -158,4 +166,9 @@ private:
     bool m_cameraOpen = false;
     std::string m_shownUserId;
     bool m_loggedIn = false;
+    // Set when the account was taken over elsewhere: the session may no longer act.
+    bool m_forcedOffline = false;
+    // Push starts that failed in a row; a failed start is retried only a few times, with a pause.
+    int m_pushRetries = 0;
+    std::unique_ptr<platform::MicrophoneLevel> m_micLevel;
 };

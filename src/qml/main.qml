@@ -28,47 +28,47 @@ Window {
         id: item_back
         anchors.fill: parent
 
-        // The screens take their final form with the user interface; until then each is a plain
-        // area of its documented size so the page switching can be exercised.
-        Rectangle {
+        Direct {
             id: direct
             objectName: "direct"
             visible: false
             anchors.centerIn: parent
             width: win_main.width - space_bg
             height: win_main.height - space_bg
-            color: "#ffffff"
+            win_parent: win_main
         }
 
-        Rectangle {
+        Login {
             id: login
             objectName: "login"
-            width: 985
-            height: 685
             anchors.centerIn: parent
-            color: "#ffffff"
+            message_box: show_msg
             Component.onCompleted: win_main.width = width + space_bg
             onVisibleChanged: if (!visible) direct_select.visible = true
         }
 
-        Rectangle {
+        Direct_Select {
             id: direct_select
             objectName: "direct_select"
             visible: false
-            width: 847
-            height: 345
             anchors.centerIn: parent
-            color: "#ffffff"
+            user_name: direct.user_name
+            user_type: direct.user_type
             onVisibleChanged: {
                 if (visible) {
                     win_main.width = width + space_bg
                     win_main.height = height + space_bg
-                } else {
+                } else if (!login.visible) {
+                    // Hidden by a chosen room, not by a forced log-out (which shows the login).
                     direct.visible = true
                     win_main.height = defual_height
                     win_main.width = defual_width
                 }
             }
+        }
+
+        ShowMsg {
+            id: show_msg
         }
 
         MouseArea {

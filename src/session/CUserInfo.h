@@ -2,18 +2,18 @@
 
 #include <QObject>
 #include <QString>
+#include <avengine/AVContext.h>
 #include <map>
 #include <string>
 
 #include "session/ErrorInfo.h"
+#include "session/IMCallBacks.h"
 #include "session/QuestionRecord.h"
 #include "session/RoomRecord.h"
+#include "session/SDKMsgWrapper.h"
+#include "session/SessionMetaTypes.h"
+#include "session/av/SdkWrapper.h"
 #include "settings/ConfigFile.h"
-
-namespace imcore {
-struct IMStreamRsp;
-}
-Q_DECLARE_OPAQUE_POINTER(imcore::IMStreamRsp*)
 
 /// The session store: what the platform said about the logged-in teacher and his room, the
 /// values read from config.ini, and the IM/AV session objects.
@@ -28,6 +28,29 @@ class CUserInfo : public QObject {
 public:
     /// Reads config.ini from `configFile`; by default from the current working directory.
     explicit CUserInfo(const ConfigFile& configFile = ConfigFile::inWorkingDirectory());
+
+    // The IM session, driven by the controller on the GUI thread. Each result arrives later as a
+    // signal (login_back, join_group_back, create_group_back); nothing here blocks.
+
+    /// Logs in to IM as `userId` with `userSign`, after the web login filled them. Returns true;
+    /// the outcome arrives as the login callback's login_back.
+    bool IMLogin();
+    /// Creates the room's "ChatRoom" group, named after the teacher's phone number.
+    void CreateGroup();
+    /// Joins the group `groupId`.
+    void JoinGroup();
+    /// Stores the nickname and face URL in the IM profile; the results are not observed.
+    void SetIMProfile();
+    /// Logs out of IM; the result is not observed.
+    void IMLogout();
+
+    // The CDN push and the recordings of the room, requested through the IM library. `videoSrc`
+    // is 0 for the camera, 1 for the desktop. Push outcomes arrive as push_vstart_back and
+    // push_vstop_back; recording outcomes are not observed. Only meaningful inside a room.
+    void StartPush(int videoSrc, int encode);
+    void StopPush(int videoSrc, int encode, uint64_t channelId);
+    void StartRecord(int mode);
+    void StopRecord(int mode);
 
     std::string phone;
     std::string password;
@@ -62,10 +85,17 @@ public:
     std::wstring configPath;
     std::string defaultMicId;
     std::string defaultCameraId;
+    SdkWrapper avWrapper{*this};
+    SDKMsgWrapper msgWrapper;
+    avengine::AVContext::Config avConfig;
     std::map<std::string, RoomRecord> rooms;
     std::string recordFileName;
     std::string liveTitle;
     std::string channelId;
+    RecordVideoStartCallBack recordStartCallBack;
+    RecordVideoStopCallBack recordStopCallBack;
+    PushVideoStartCallBack pushStartCallBack{*this};
+    PushVideoStopCallBack pushStopCallBack{*this};
     bool contextStarted = false;
     bool roomEntered = false;
     int totalCount = 0;
@@ -82,12 +112,22 @@ public:
     // Kept in config.ini rather than in the code, with the platform's values as defaults.
     std::string chatToken;
     std::string passwordSalt;
+    // Where share links point: the platform's web host and the two share services.
+    std::string webHost;
+    std::string qqShareUrl;
+    std::string weiboShareUrl;
+    LoginCallBack loginCallBack;
+    LogoutCallBack logoutCallBack;
+    ForceOfflineCallBack forceOfflineCallBack;
 
 signals:
+    // Emitted on library threads; see the class comment for delivery and ownership.
     void join_group_back(int code, QString* str);
     void create_group_back(int code, ErrorInfo* pInfo);
     void context_back(int code, QString* str);
     void enter_room_back(int code, QString* str);
     void push_vstart_back(int code, imcore::IMStreamRsp* rsp);
     void push_vstop_back(int code, QString* str);
+    void open_mic_back(int code, avengine::AVDevice::DeviceOperation oper);
+    void open_camera_back(int code, avengine::AVDevice::DeviceOperation oper);
 };

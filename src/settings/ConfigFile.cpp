@@ -43,6 +43,9 @@ ClientSettings ConfigFile::read() const {
     settings.camera = readValue("camera", "");
     settings.chatToken = readValue("chattoken", defaultChatToken);
     settings.passwordSalt = readValue("salt", defaultPasswordSalt);
+    settings.webHost = readValue("webhost", defaultWebHost);
+    settings.qqShareUrl = readValue("qqshare", defaultQqShareUrl);
+    settings.weiboShareUrl = readValue("weiboshare", defaultWeiboShareUrl);
     return settings;
 }
 

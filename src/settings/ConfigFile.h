@@ -14,6 +14,9 @@ struct ClientSettings {
     std::string camera;
     std::string chatToken;
     std::string passwordSalt;
+    std::string webHost;
+    std::string qqShareUrl;
+    std::string weiboShareUrl;
 };
 
 /// config.ini: the section "default" of an INI file that tells the client where the platform is,
@@ -50,6 +53,9 @@ public:
     static constexpr const char* defaultAccountType = "8842";
     static constexpr const char* defaultChatToken = "KWTLZMQBRNHXVJC";
     static constexpr const char* defaultPasswordSalt = "qorvexa";
+    static constexpr const char* defaultWebHost = "127.0.0.1:17080";
+    static constexpr const char* defaultQqShareUrl = "http://127.0.0.1:17080/";
+    static constexpr const char* defaultWeiboShareUrl = "http://127.0.0.1:17080/";
 
 private:
     std::string readValue(const char* key, const char* defaultValue) const;

@@ -1,0 +1,14 @@
+#include "app/Fonts.h"
+
+#include <QFont>
+#include <QStringList>
+
+void installFontFallbacks() {
+    // The screens name the Windows font; on other desktops the same texts need a CJK font that is
+    // present, tried in this order.
+    const QStringList fallbacks = {QStringLiteral("WenQuanYi Micro Hei"),
+                                   QStringLiteral("Noto Sans CJK SC"),
+                                   QStringLiteral("Droid Sans Fallback")};
+    QFont::insertSubstitutions(QStringLiteral("微软雅黑"), fallbacks);
+    QFont::insertSubstitutions(QStringLiteral("Microsoft YaHei"), fallbacks);
+}

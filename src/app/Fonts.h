@@ -1,0 +1,6 @@
+#pragma once
+
+/// Lets the screens' font family "微软雅黑" resolve to a CJK font that is installed here, so the
+/// Chinese texts never render as boxes. Call once on the GUI thread after the application object
+/// exists and before any QML is loaded.
+void installFontFallbacks();

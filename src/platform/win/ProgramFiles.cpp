@@ -1,0 +1,7 @@
+#include "platform/ProgramFiles.h"
+
+namespace platform {
+
+QString executableFileName(const QString& stem) { return stem + QStringLiteral(".exe"); }
+
+}  // namespace platform

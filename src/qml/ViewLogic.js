@@ -1,0 +1,263 @@
+.pragma library
+// Small view rules shared by the screens. Pure functions of their arguments, so the QML tests
+// call them directly; the screens never hold business rules beyond these.
+
+// --- texts -----------------------------------------------------------------------------------
+
+function roleText(type) {
+    if (type === 0)
+        return "..."
+    return type === 1 ? "直播讲师" : "讲师助理"
+}
+
+function welcomeText(name, type) {
+    return name + "，欢迎您回来，您当前的身份：" + roleText(type)
+}
+
+// The message for a login result; "" for success.
+function loginMessage(result) {
+    switch (result) {
+    case 0: return ""
+    case -1: return "请输入账号密码再登陆"
+    case -2: return "请输入账号再登陆"
+    case -3: return "请输入密码再登陆"
+    case -4: return "密码不正确，请重新登录"
+    default: return "您输入的账号或密码错误，请确认后再输入"
+    }
+}
+
+// Parses a JSON text the controller handed over; null when it is empty or not JSON, so a failed
+// request never throws inside a signal handler.
+function parseJson(text) {
+    if (text === undefined || text === null || String(text).trim() === "")
+        return null
+    try {
+        return JSON.parse(text)
+    } catch (e) {
+        return null
+    }
+}
+
+function isObject(value) {
+    return value !== null && typeof value === "object" && !Array.isArray(value)
+}
+
+// --- appointment times -----------------------------------------------------------------------
+
+// A broadcast can be booked for later today until 23:55.
+function appointmentAllowed(hour, minute) {
+    return hour * 60 + minute < 23 * 60 + 55
+}
+
+function minuteTexts(firstMinute) {
+    var list = []
+    for (var m = firstMinute; m <= 55; m += 5)
+        list.push(m + "分")
+    return list
+}
+
+// The first bookable hour and minute at hour:minute and the two lists offered from there.
+function timeLists(hour, minute) {
+    var firstHour = hour
+    var firstMinute
+    if (minute >= 55) {
+        firstHour = hour < 23 ? hour + 1 : hour
+        firstMinute = 0
+    } else {
+        firstMinute = (Math.floor(minute / 5) + 1) * 5
+    }
+    var hours = []
+    for (var h = firstHour; h <= 23; ++h)
+        hours.push(h + "点")
+    return { firstHour: firstHour, firstMinute: firstMinute, hours: hours,
+             minutes: minuteTexts(firstMinute) }
+}
+
+// The minutes offered once the hour at `hourIndex` of the hour list is chosen.
+function minutesForHour(hourIndex, firstMinute) {
+    return minuteTexts(hourIndex === 0 ? firstMinute : 0)
+}
+
+function pad2(value) {
+    var text = String(value)
+    return text.length < 2 ? "0" + text : text
+}
+
+// "yyyy-MM-dd hh:mm:00" from a date and the chosen entries ("9点", "5分").
+function appointmentDateTime(date, hourText, minuteText) {
+    var day = date.getFullYear() + "-" + pad2(date.getMonth() + 1) + "-" + pad2(date.getDate())
+    var hourPart = String(hourText).slice(0, -1)
+    var minutePart = String(minuteText).slice(0, -1)
+    return day + " " + pad2(hourPart) + ":" + pad2(minutePart) + ":00"
+}
+
+// --- scroll bar ------------------------------------------------------------------------------
+
+// The position a write is corrected to: never before the start, never showing past the end.
+function clampPosition(position, pageSize, totalSize) {
+    if (pageSize > totalSize || position < 0)
+        return 0
+    if (position + pageSize > totalSize)
+        return totalSize - pageSize
+    return position
+}
+
+// The thumb never grows taller than its bar, even when the page exceeds the content.
+function thumbHeight(pageSize, totalSize, barHeight) {
+    if (totalSize <= 0)
+        return barHeight
+    return Math.min(barHeight, Math.floor(pageSize / totalSize * barHeight))
+}
+
+function thumbTop(position, pageSize, totalSize, barHeight) {
+    if (position + pageSize === totalSize)
+        return barHeight - thumbHeight(pageSize, totalSize, barHeight)
+    if (totalSize <= 0)
+        return 0
+    return Math.floor(position / totalSize * barHeight)
+}
+
+// The position a wheel turn asks for: 100 px a step, stopping at the start; the last stretch of
+// less than a step goes straight to the end.
+function wheelPosition(position, pageSize, totalSize, stepsDown) {
+    var end = Math.max(0, totalSize - pageSize)
+    if (stepsDown < 0)
+        return Math.max(0, position + 100 * stepsDown)
+    if (stepsDown === 0)
+        return position
+    if (end - position < 100 * stepsDown)
+        return end
+    return position + 100 * stepsDown
+}
+
+// What the chat list does when its scroll bar reports `position`: follow new lines (the end is
+// shown) or stay at the content offset given.
+function followState(position, pageSize, totalSize, contentHeight, listHeight) {
+    var range = totalSize - pageSize
+    if (range <= 0)
+        return { follow: true, contentOffset: Math.max(0, contentHeight - listHeight) }
+    var ratio = position / range
+    if (ratio >= 1)
+        return { follow: true, contentOffset: Math.max(0, contentHeight - listHeight) }
+    return { follow: false, contentOffset: ratio * Math.max(0, contentHeight - listHeight) }
+}
+
+// --- chat input ------------------------------------------------------------------------------
+
+var inputLimit = 50
+
+// The text and cursor after an edit: cut to the limit, the cursor kept unless it stood past it.
+function limitInput(text, cursor) {
+    if (text.length <= inputLimit)
+        return { text: text, cursor: cursor }
+    return { text: text.substring(0, inputLimit), cursor: Math.min(cursor, inputLimit) }
+}
+
+function isReturnKey(key) {
+    return key === Qt.Key_Return || key === Qt.Key_Enter
+}
+
+// Enter alone sends; with Ctrl it breaks the line.
+function sendsOnKey(key, modifiers) {
+    return isReturnKey(key) && !(modifiers & Qt.ControlModifier)
+}
+
+function breaksLineOnKey(key, modifiers) {
+    return isReturnKey(key) && (modifiers & Qt.ControlModifier) !== 0
+}
+
+// --- chat lines ------------------------------------------------------------------------------
+
+function sexIcon(sex) {
+    return sex === "0" ? "qrc:/img/images/men.png" : "qrc:/img/images/women.png"
+}
+
+function text(value) {
+    return value === undefined || value === null ? "" : String(value)
+}
+
+// Viewers' texts are shown inside styled text; escaping keeps their markup (and any remote image
+// it could name) from taking effect.
+function escapeMarkup(value) {
+    return text(value).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+}
+
+function talkLine(x) {
+    return { userPic: text(x.userPic), userNick: text(x.userNick), icon: sexIcon(x.sex),
+             name: escapeMarkup(x.userNick), type: 0, time: "",
+             content: escapeMarkup(text(x.content).replace(/[\r\n]/g, " ")), sex: text(x.sex),
+             id: text(x.userId) }
+}
+
+function giftLine(x) {
+    return { userPic: text(x.userPic), userNick: text(x.userNick), icon: sexIcon(x.sex),
+             name: escapeMarkup(x.userNick), type: 2, time: "",
+             content: "送了" + escapeMarkup(x.giftName) + " * " + escapeMarkup(x.count),
+             sex: text(x.sex),
+             id: text(x.userId) }
+}
+
+function redPackLine(x) {
+    return { userPic: text(x.sendUserPic), userNick: text(x.userNick),
+             icon: sexIcon(x.sendUserSex), name: escapeMarkup(x.sendUserNick), type: 2, time: "",
+             content: "送了红包 * 1", sex: text(x.sendUserSex), id: text(x.sendUserId) }
+}
+
+// null unless the arrival is one the chat shows (second piece of "content" is "2").
+function enterLine(x) {
+    var pieces = text(x.content).split("&")
+    if (pieces.length < 2 || pieces[1] !== "2")
+        return null
+    return { userPic: text(x.userPic), userNick: text(x.userNick), icon: sexIcon(x.sex),
+             name: "欢迎 " + escapeMarkup(pieces.length > 2 ? pieces[2] : ""), type: 4, time: "",
+             content: '<font color="#FF7200"><strong>  进入房间</strong></font>',
+             sex: text(x.sex), id: text(x.userId) }
+}
+
+function shutLine(nick) {
+    return { userPic: "", userNick: "", icon: "", name: '<font color="#EFC50F">直播消息</font>',
+             type: 5, time: "", content: '<font color="#9D00A3">' + escapeMarkup(nick) + '被管理员禁言</font>',
+             sex: "", id: "" }
+}
+
+// Names of notices and of the teacher's own lines open no mute box.
+function canOpenMuteBox(type, isItself) {
+    return type !== 5 && !isItself
+}
+
+// --- contributors ----------------------------------------------------------------------------
+
+var memberLimit = 10
+var memberMaxOffset = 3
+var memberStep = 44
+
+// The strip's offset after an arrow: unchanged while every avatar fits.
+function memberOffset(offset, count, viewWidth, forward) {
+    if (count * memberStep <= viewWidth)
+        return offset
+    if (forward)
+        return offset < memberMaxOffset ? offset + 1 : offset
+    return offset > 0 ? offset - 1 : offset
+}
+
+// --- live screen -----------------------------------------------------------------------------
+
+function switchLabel(videoType) {
+    return videoType === 0 ? "切换屏幕共享" : "切换摄像头"
+}
+
+function startQuestion(live) {
+    return live ? "您是否确认结束并关闭当前直播？" : "您是否确认开始直播？"
+}
+
+function questionSummary(answered, total, remaining, gap) {
+    return '已答：<font color="#FB742E">' + answered + '</font>/' + total + gap + '剩余：' + remaining
+}
+
+function blanks(count) {
+    // Rich text collapses ordinary blanks, so the gap is made of non-breaking ones.
+    var gap = ""
+    for (var i = 0; i < count; ++i)
+        gap += "&nbsp;"
+    return gap
+}

@@ -1,0 +1,3 @@
+#include "session/CallbackQueues.h"
+
+CallbackQueues g_callbackQueues;

@@ -1,0 +1,161 @@
+#pragma once
+
+#include <avengine/avengine.h>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/SharedLibrary.h"
+#include "session/DeviceEntry.h"
+
+class CUserInfo;
+class PaintedItem;
+
+/// The client's one way into the audio/video library: loads it at run time (by absolute path next
+/// to the executable), starts the context, enters the broadcast's room as its delegate, keeps the
+/// device lists and the current devices, opens and closes them, and hands video frames to the
+/// video items.
+///
+/// Results reach the controller only through the session store's signals (context_back,
+/// enter_room_back, open_mic_back, open_camera_back). Operations answer 0 on success, 1 when the
+/// library, the context, a control or a device manager is missing (nothing is called then), 1301
+/// when a device id is empty or not listed, 1004 for a malformed view request, else the
+/// library's code.
+///
+/// Threads: operations are called on the GUI thread. The delegate notifications, the device
+/// callbacks and the frame handlers run on library threads; the video targets and the shown user
+/// id are therefore guarded (atomics and a lock). Owned by the session store.
+class SdkWrapper : public avengine::AVRoomMulti::Delegate {
+public:
+    explicit SdkWrapper(CUserInfo& session);
+    ~SdkWrapper() override;
+    SdkWrapper(const SdkWrapper&) = delete;
+    SdkWrapper& operator=(const SdkWrapper&) = delete;
+
+    /// Turns on the library's crash report; nothing when the library is missing.
+    void enableCrashReport();
+    /// Creates the context from the session store's avConfig unless one exists; 0.
+    int createContext();
+    /// Starts the context; the outcome arrives as context_back.
+    int startContext();
+    /// Enters the room of the session store's roomCode; the outcome arrives as enter_room_back.
+    int enterRoom();
+    int exitRoom();
+    /// The room's information record (for push and record requests); false outside a room.
+    bool roomInfo(avengine::AVRoom::Info& info) const;
+    avengine::AVEndpoint* getEndpoint(const std::string& identifier);
+    int requestViews(const std::vector<std::string>& identifiers,
+                     const std::vector<avengine::AVRoomMulti::View>& views);
+    /// The views the room granted last (parallel lists, in request order), less those whose
+    /// members left or stopped that video since. Any thread.
+    void requestedViews(std::vector<std::string>& identifiers,
+                        std::vector<avengine::AVRoomMulti::View>& views) const;
+    /// Shows `identifier`'s camera (1) or screen (2) video; -1 when the member has no video,
+    /// else 0. Updates the session store's viewUserId and viewSrcType.
+    int selectRemoteView(const std::string& identifier, int videoSrcType);
+    int changeRole(const std::string& role);
+
+    int listMics(std::vector<DeviceEntry>& target);
+    int listPlayers(std::vector<DeviceEntry>& target);
+    int listCameras(std::vector<DeviceEntry>& target);
+    int selectMic(const std::string& deviceId);
+    int selectPlayer(const std::string& deviceId);
+    int selectCamera(const std::string& deviceId);
+    std::string currentMicId() const;
+    std::string currentPlayerId() const;
+    std::string currentCameraId() const;
+
+    int openMic();
+    int closeMic();
+    int openPlayer();
+    int closePlayer();
+    int openCamera();
+    int closeCamera();
+    int openScreen(int setting, int left, int top, int right, int bottom, int frameRate);
+    int closeScreen();
+    /// After a microphone opened: the audio control's fifth switch on, the third on, the first off.
+    int setAudioSwitches();
+
+    /// Where frames go. Set from the GUI thread whenever QML hands the controller its items;
+    /// read by the frame handlers on library threads. The items belong to the QML scene.
+    void setVideoItems(PaintedItem* paint, PaintedItem* previewCamera);
+    /// The member whose remote picture the main item shows.
+    void setShownUserId(const std::string& identifier);
+
+    // Room delegate notifications; called by the library on its threads.
+    void onEnterRoomComplete(int result) override;
+    void onExitRoomComplete() override;
+    void onEndpointsUpdated(int eventId, const std::vector<std::string>& identifiers) override;
+    void onCameraVideoAvailable(const std::vector<std::string>& identifiers) override;
+
+private:
+    CUserInfo& m_session;
+    platform::SharedLibrary m_library;
+    avengine::CreateContextFn m_createContext = nullptr;
+    avengine::DestroyContextFn m_destroyContext = nullptr;
+    avengine::EnableCrashReportFn m_enableCrashReport = nullptr;
+    avengine::GetVersionFn m_getVersion = nullptr;
+    avengine::AVContext* m_context = nullptr;
+
+    // Library callbacks; `data` is the wrapper. They run on library threads.
+    static void onStartComplete(int result, void* data);
+    static void onDeviceOperation(avengine::AVDeviceMgr* manager,
+                                  avengine::AVDevice::DeviceOperation operation,
+                                  const std::string& deviceId, int result, void* data);
+    static void onLocalFrame(const avengine::VideoFrame* frame, void* data);
+    static void onRemoteFrame(const avengine::VideoFrame* frame, void* data);
+    static void onViewsRequested(const std::vector<std::string>& identifiers,
+                                 const std::vector<avengine::AVRoomMulti::View>& views, int result,
+                                 void* data);
+
+    void handleStartComplete(int result);
+    void handleDeviceOperation(avengine::AVDeviceMgr* manager,
+                               avengine::AVDevice::DeviceOperation operation,
+                               const std::string& deviceId, int result);
+    void handleLocalFrame(const avengine::VideoFrame& frame);
+    void handleRemoteFrame(const avengine::VideoFrame& frame);
+
+    // The helpers below expect m_stateLock to be held by the caller.
+    bool controlsReady() const;
+    bool devicesReady() const;
+    void attachRemoteSink(const char* deviceId);
+    int listLocked(avengine::AVDeviceMgr* manager, const char* type,
+                   std::vector<DeviceEntry>& target);
+    int audioSelection(const std::string& deviceId, bool input, bool on);
+    int screenPreconditions(avengine::AVScreenVideoDevice*& screen);
+
+    // Guards the room, the controls, the managers, the device lists and the current ids: they are
+    // set by completions on the library's callback thread and used by operations on the GUI
+    // thread. Holding it across a library call also keeps the exit completion (which must take
+    // it) from letting the library drop the managers while an operation still uses them. Frame
+    // handlers never take it, so a preview-callback replacement made under it cannot deadlock.
+    mutable std::mutex m_stateLock;
+    avengine::AVRoomMulti* m_room = nullptr;
+    avengine::AVAudioCtrl* m_audioCtrl = nullptr;
+    avengine::AVVideoCtrl* m_videoCtrl = nullptr;
+    avengine::AVAudioDeviceMgr* m_audioMgr = nullptr;
+    avengine::AVVideoDeviceMgr* m_videoMgr = nullptr;
+    std::vector<DeviceEntry> m_mics;
+    std::vector<DeviceEntry> m_players;
+    std::vector<DeviceEntry> m_cameras;
+    std::string m_micId;
+    std::string m_playerId;
+    std::string m_cameraId;
+
+    // Set by the device-operation callbacks; the screen flag is read by every screen frame.
+    std::atomic<bool> m_micOpen{false};
+    std::atomic<bool> m_playerOpen{false};
+    std::atomic<bool> m_cameraOpen{false};
+    std::atomic<bool> m_screenOpen{false};
+
+    // The views last granted by the room; read by the remote-frame handler on capture threads.
+    mutable std::mutex m_viewLock;
+    std::vector<std::string> m_requestedIds;
+    std::vector<avengine::AVRoomMulti::View> m_requestedViews;
+
+    std::atomic<PaintedItem*> m_paint{nullptr};
+    std::atomic<PaintedItem*> m_previewCamera{nullptr};
+    mutable std::mutex m_shownUserLock;
+    std::string m_shownUserId;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <json/value.h>
+#include <cstddef>
+#include <string>
+
+/// What a platform request got back, and lenient readers for its members.
+///
+/// The platform answers with a JSON object. A body that is empty is "no reply"; a body that does
+/// not fit the request's reply capacity, is not JSON, or whose top level is not an object is
+/// "unparsable". Members are read leniently: a member of an unexpected type reads as empty text,
+/// false or 0 (numbers and booleans are accepted where text is read), so that no reply can throw.
+class ApiReply {
+public:
+    enum class State { None, Unparsable, Parsed };
+
+    /// Evaluates the bytes of a reply body. Only the text before the first NUL byte counts.
+    static ApiReply fromBody(const std::string& body, std::size_t capacity);
+
+    State state() const { return m_state; }
+    bool received() const { return m_state != State::None; }
+    bool parsed() const { return m_state == State::Parsed; }
+    /// The parsed object; null unless parsed().
+    const Json::Value& root() const { return m_root; }
+    /// "success" read as a boolean; false unless parsed.
+    bool success() const { return flag(m_root, "success"); }
+    /// "code" read as text.
+    std::string code() const { return text(m_root, "code"); }
+    /// The member `key` of `object`; null when `object` is not an object or lacks it.
+    static const Json::Value& member(const Json::Value& object, const char* key);
+    static std::string text(const Json::Value& object, const char* key);
+    /// Any JSON value read as text; arrays and objects read as empty text.
+    static std::string text(const Json::Value& value);
+    static bool flag(const Json::Value& object, const char* key);
+    static int integer(const Json::Value& object, const char* key);
+
+private:
+    State m_state = State::None;
+    Json::Value m_root;
+};

@@ -1,0 +1,143 @@
+import QtQuick 2.5
+import QtTest 1.1
+import "qrc:/ViewLogic.js" as Logic
+
+TestCase {
+    name: "ViewLogic"
+
+    function test_time_lists_data() {
+        return [
+            { tag: "10:03", h: 10, m: 3, hours: 14, firstHour: "10点", minutes: ["5分", "55分"], count: 11 },
+            { tag: "10:05", h: 10, m: 5, hours: 14, firstHour: "10点", minutes: ["10分", "55分"], count: 10 },
+            { tag: "10:55", h: 10, m: 55, hours: 13, firstHour: "11点", minutes: ["0分", "55分"], count: 12 },
+            { tag: "23:57", h: 23, m: 57, hours: 1, firstHour: "23点", minutes: ["0分", "55分"], count: 12 },
+            { tag: "00:00", h: 0, m: 0, hours: 24, firstHour: "0点", minutes: ["5分", "55分"], count: 11 }
+        ]
+    }
+
+    function test_time_lists(data) {
+        var lists = Logic.timeLists(data.h, data.m)
+        compare(lists.hours.length, data.hours)
+        compare(lists.hours[0], data.firstHour)
+        compare(lists.hours[lists.hours.length - 1], "23点")
+        compare(lists.minutes.length, data.count)
+        compare(lists.minutes[0], data.minutes[0])
+        compare(lists.minutes[lists.minutes.length - 1], data.minutes[1])
+    }
+
+    function test_later_hours_offer_every_minute() {
+        var lists = Logic.timeLists(10, 3)
+        compare(Logic.minutesForHour(0, lists.firstMinute)[0], "5分")
+        compare(Logic.minutesForHour(1, lists.firstMinute).length, 12)
+        compare(Logic.minutesForHour(1, lists.firstMinute)[0], "0分")
+    }
+
+    function test_appointment_allowed_data() {
+        return [
+            { tag: "23:54", h: 23, m: 54, allowed: true },
+            { tag: "23:55", h: 23, m: 55, allowed: false },
+            { tag: "23:59", h: 23, m: 59, allowed: false },
+            { tag: "09:00", h: 9, m: 0, allowed: true }
+        ]
+    }
+
+    function test_appointment_allowed(data) {
+        compare(Logic.appointmentAllowed(data.h, data.m), data.allowed)
+    }
+
+    function test_date_time_text_data() {
+        return [
+            { tag: "padded", hour: "9点", minute: "5分", text: "2026-03-07 09:05:00" },
+            { tag: "two digits", hour: "23点", minute: "55分", text: "2026-03-07 23:55:00" },
+            { tag: "midnight", hour: "0点", minute: "0分", text: "2026-03-07 00:00:00" }
+        ]
+    }
+
+    function test_date_time_text(data) {
+        compare(Logic.appointmentDateTime(new Date(2026, 2, 7, 8, 0), data.hour, data.minute), data.text)
+    }
+
+    function test_login_messages_data() {
+        return [
+            { tag: "success", result: 0, text: "" },
+            { tag: "both empty", result: -1, text: "请输入账号密码再登陆" },
+            { tag: "account empty", result: -2, text: "请输入账号再登陆" },
+            { tag: "password empty", result: -3, text: "请输入密码再登陆" },
+            { tag: "wrong password", result: -4, text: "密码不正确，请重新登录" },
+            { tag: "platform failure", result: -9, text: "您输入的账号或密码错误，请确认后再输入" },
+            { tag: "positive", result: 3, text: "您输入的账号或密码错误，请确认后再输入" }
+        ]
+    }
+
+    function test_login_messages(data) {
+        compare(Logic.loginMessage(data.result), data.text)
+    }
+
+    function test_input_limit_data() {
+        var fifty = new Array(51).join("字")
+        return [
+            { tag: "short", text: "你好", cursor: 2, outText: "你好", outCursor: 2 },
+            { tag: "exactly 50", text: fifty, cursor: 50, outText: fifty, outCursor: 50 },
+            { tag: "51st at end", text: fifty + "多", cursor: 51, outText: fifty, outCursor: 50 },
+            { tag: "51st in middle", text: "多" + fifty, cursor: 1, outText: "多" + fifty.substring(0, 49), outCursor: 1 },
+            { tag: "paste past end", text: fifty + "abcdef", cursor: 56, outText: fifty, outCursor: 50 }
+        ]
+    }
+
+    function test_input_limit(data) {
+        var limited = Logic.limitInput(data.text, data.cursor)
+        compare(limited.text, data.outText)
+        compare(limited.cursor, data.outCursor)
+    }
+
+    function test_send_keys_data() {
+        return [
+            { tag: "return", key: Qt.Key_Return, mods: Qt.NoModifier, sends: true, breaks: false },
+            { tag: "enter", key: Qt.Key_Enter, mods: Qt.KeypadModifier, sends: true, breaks: false },
+            { tag: "ctrl return", key: Qt.Key_Return, mods: Qt.ControlModifier, sends: false, breaks: true },
+            { tag: "ctrl enter", key: Qt.Key_Enter, mods: Qt.ControlModifier | Qt.KeypadModifier, sends: false, breaks: true },
+            { tag: "letter", key: Qt.Key_A, mods: Qt.NoModifier, sends: false, breaks: false }
+        ]
+    }
+
+    function test_send_keys(data) {
+        compare(Logic.sendsOnKey(data.key, data.mods), data.sends)
+        compare(Logic.breaksLineOnKey(data.key, data.mods), data.breaks)
+    }
+
+    function test_member_offset_data() {
+        return [
+            { tag: "fits, forward", offset: 0, count: 5, forward: true, result: 0 },
+            { tag: "fits, back", offset: 0, count: 6, forward: false, result: 0 },
+            { tag: "ten, forward", offset: 0, count: 10, forward: true, result: 1 },
+            { tag: "ten, at the end", offset: 3, count: 10, forward: true, result: 3 },
+            { tag: "ten, back", offset: 2, count: 10, forward: false, result: 1 },
+            { tag: "ten, at the start", offset: 0, count: 10, forward: false, result: 0 }
+        ]
+    }
+
+    function test_member_offset(data) {
+        compare(Logic.memberOffset(data.offset, data.count, 286, data.forward), data.result)
+    }
+
+    function test_chat_lines() {
+        var talk = Logic.talkLine({ content: "a\r\nb\nc", userNick: "Li", sex: "0", userId: "u1", userPic: "p" })
+        compare(talk.content, "a  b c")
+        compare(talk.icon, "qrc:/img/images/men.png")
+        compare(talk.type, 0)
+        var gift = Logic.giftLine({ userNick: "Wang", sex: "1", userId: "u2", giftName: "鲜花", count: 3 })
+        compare(gift.content, "送了鲜花 * 3")
+        compare(gift.type, 2)
+        compare(gift.icon, "qrc:/img/images/women.png")
+        var pack = Logic.redPackLine({ sendUserPic: "sp", userNick: "n", sendUserSex: "0",
+                                       sendUserNick: "Zhao", sendUserId: "u3" })
+        compare(pack.name, "Zhao")
+        compare(pack.id, "u3")
+        compare(pack.content, "送了红包 * 1")
+        compare(Logic.enterLine({ content: "x&1&Zhou" }), null)
+        compare(Logic.enterLine({ content: "x&2&Zhou" }).name, "欢迎 Zhou")
+        compare(Logic.shutLine("Qian").type, 5)
+        // A viewer's markup is shown, not obeyed.
+        compare(Logic.talkLine({ content: "<img src='http://x/'>" }).content, "&lt;img src='http://x/'&gt;")
+    }
+}
