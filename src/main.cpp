@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "app/ClientResources.h"
-#include "app/Fonts.h"
 #include "app/CrashReporter.h"
+#include "app/Fonts.h"
 #include "app/Globals.h"
 #include "app/Logging.h"
 #include "app/VersionCheck.h"
@@ -44,6 +44,8 @@ int main(int argc, char* argv[]) {
     // Asked once, before the event loop, so the login screen opens with the update offer in place.
     const Json::Value versionRecord = g_webApi->GetVersion();
     if (offersNewerVersion(versionRecord)) {
+        // The download is refused unless the archive matches the digest the platform announced.
+        g_download->setArchiveSha256(QString::fromStdString(archiveDigest(versionRecord)));
         emit g_directOpt->update_hint(versionRecordText(versionRecord));
     }
 

@@ -11,6 +11,13 @@ bool offersNewerVersion(const Json::Value& versionRecord) {
     return std::strcmp(kClientVersion, serverVersion.c_str()) < 0;
 }
 
+std::string archiveDigest(const Json::Value& versionRecord) {
+    if (!versionRecord.isObject() || !versionRecord["archiveSha256"].isString()) {
+        return std::string();
+    }
+    return versionRecord["archiveSha256"].asString();
+}
+
 QString versionRecordText(const Json::Value& versionRecord) {
     return QString::fromStdString(versionRecord.toStyledString());
 }

@@ -49,14 +49,14 @@ DirectOpt::~DirectOpt() = default;
 void DirectOpt::setPaint(PaintedItem* item) {
     m_paint = item;
     if (g_userInfo != nullptr) {
-        g_userInfo->avWrapper.setVideoItems(m_paint, m_preview_camera);
+        g_userInfo->avWrapper.setVideoItems(m_paint.data(), m_preview_camera.data());
     }
 }
 
 void DirectOpt::setPreviewCamera(PaintedItem* item) {
     m_preview_camera = item;
     if (g_userInfo != nullptr) {
-        g_userInfo->avWrapper.setVideoItems(m_paint, m_preview_camera);
+        g_userInfo->avWrapper.setVideoItems(m_paint.data(), m_preview_camera.data());
     }
 }
 
@@ -64,9 +64,13 @@ QString DirectOpt::get_config() {
     return g_userInfo != nullptr ? QString::fromStdString(g_userInfo->phone) : QString();
 }
 
-bool DirectOpt::is_direct() { return m_live; }
+bool DirectOpt::is_direct() {
+    return m_live;
+}
 
-void DirectOpt::test() { qDebug() << "123"; }
+void DirectOpt::test() {
+    qDebug() << "123";
+}
 
 void DirectOpt::startAvContext() {
     SdkWrapper& wrapper = g_userInfo->avWrapper;

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "session/DeviceEntry.h"
-#include "session/CUserInfo.h"
 #include "platform/MicrophoneLevel.h"
+#include "session/CUserInfo.h"
+#include "session/DeviceEntry.h"
 #include "session/ErrorInfo.h"
 #include "video/PaintedItem.h"
 
@@ -43,7 +43,7 @@ public:
     explicit DirectOpt(QObject* parent = nullptr);
     ~DirectOpt() override;
 
-    PaintedItem* paint() const { return m_paint; }
+    PaintedItem* paint() const { return m_paint.data(); }
     void setPaint(PaintedItem* item);
     void setPreviewDesk(PaintedItem* item) { m_preview_desk = item; }
     void setPreviewCamera(PaintedItem* item);
@@ -143,9 +143,10 @@ private:
     void showPicture(const std::string& identifier, int videoSrcType);
 
     QPointer<QQuickWindow> m_window;
-    PaintedItem* m_paint = nullptr;
-    PaintedItem* m_preview_desk = nullptr;
-    PaintedItem* m_preview_camera = nullptr;
+    // QML may destroy the items at any time; the guarded pointers then read null.
+    QPointer<PaintedItem> m_paint;
+    QPointer<PaintedItem> m_preview_desk;
+    QPointer<PaintedItem> m_preview_camera;
     QTimer* m_talkTimer = nullptr;
     QTimer* m_heartbeatTimer = nullptr;
     QTimer* m_micLevelTimer = nullptr;

@@ -1,7 +1,7 @@
 #include "update/MDownload.h"
 
-#include <log4cplus/loggingmacros.h>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -9,7 +9,6 @@
 #include <QSaveFile>
 #include <utility>
 
-#include "app/Logging.h"
 #include "platform/ProgramFiles.h"
 #include "update/UpdateArchive.h"
 
@@ -19,7 +18,7 @@ constexpr char kUpdaterStem[] = "vantrel-update";
 constexpr char kClientStem[] = "vantrel_pc";
 
 void logRefusal(const char* reason) {
-    LOG4CPLUS_WARN(allMessagesLogger(), "update archive refused: " << reason);
+    qWarning("update archive refused: %s", reason);
 }
 
 }  // namespace
@@ -30,7 +29,9 @@ MDownload::MDownload(QObject* parent, QString updaterPath)
     qRegisterMetaType<QNetworkReply::NetworkError>("QNetworkReply::NetworkError");
 }
 
-void MDownload::setArchiveSha256(const QString& sha256Hex) { m_archiveSha256 = sha256Hex; }
+void MDownload::setArchiveSha256(const QString& sha256Hex) {
+    m_archiveSha256 = sha256Hex;
+}
 
 void MDownload::startDownload(QString download_url) {
     if (reply != nullptr) {
@@ -60,7 +61,9 @@ void MDownload::updateDataReadProgress(qlonglong bytesRead, qlonglong totalBytes
     emit download_progess(bytesRead, totalBytes);
 }
 
-void MDownload::slotError(QNetworkReply::NetworkError code) { emit download_fail(int(code)); }
+void MDownload::slotError(QNetworkReply::NetworkError code) {
+    emit download_fail(int(code));
+}
 
 void MDownload::httpFinished() {
     QNetworkReply* finished = reply;
@@ -102,11 +105,10 @@ bool MDownload::storeAndHandOver(QNetworkReply* finished) {
         return false;
     }
 
-    const QStringList arguments{name,
-                                platform::executableFileName(QString::fromLatin1(kClientStem)),
-                                QCoreApplication::applicationDirPath(),
-                                QString::number(QCoreApplication::applicationPid()),
-                                update_archive::sha256Hex(buffer)};
+    const QStringList arguments{
+        name, platform::executableFileName(QString::fromLatin1(kClientStem)),
+        QCoreApplication::applicationDirPath(), QString::number(QCoreApplication::applicationPid()),
+        update_archive::sha256Hex(buffer)};
     if (!QProcess::startDetached(updaterPath(), arguments, QDir::currentPath())) {
         logRefusal("the updater cannot be started");
         return false;

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <mutex>
+#include <unordered_set>
 
 #include "platform/MessageBox.h"
 #include "video/FrameConverter.h"
@@ -14,14 +15,24 @@ std::mutex& frameLock() {
     static std::mutex lock;
     return lock;
 }
+
+// The items that exist, guarded by the frame lock. QML may destroy an item at any moment while a
+// library thread still holds its address; a frame goes only to an item that is in this set.
+std::unordered_set<const PaintedItem*>& liveItems() {
+    static std::unordered_set<const PaintedItem*> items;
+    return items;
+}
 }  // namespace
 
-PaintedItem::PaintedItem(QQuickItem* parent) : QQuickPaintedItem(parent) {}
+PaintedItem::PaintedItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    std::lock_guard<std::mutex> guard(frameLock());
+    liveItems().insert(this);
+}
 
 PaintedItem::~PaintedItem() {
-    // A library thread may be storing a frame for this item right now.
+    // Waits for a frame being stored right now; no frame reaches this item afterwards.
     std::lock_guard<std::mutex> guard(frameLock());
-    m_image.clear();
+    liveItems().erase(this);
 }
 
 void PaintedItem::setVideoSrcType(int type) {
@@ -33,7 +44,11 @@ int PaintedItem::videoSrcType() const {
 }
 
 void PaintedItem::acceptFrame(const avengine::VideoFrame& frame) {
-    if (frame.srcType != m_videoSrcType.load() || frame.dataSize == 0 || frame.data == nullptr) {
+    deliverFrame(this, frame);
+}
+
+void PaintedItem::deliverFrame(PaintedItem* item, const avengine::VideoFrame& frame) {
+    if (frame.dataSize == 0 || frame.data == nullptr) {
         return;
     }
     const std::size_t needed =
@@ -42,17 +57,19 @@ void PaintedItem::acceptFrame(const avengine::VideoFrame& frame) {
     if (frame.width <= 0 || frame.height <= 0 || frame.dataSize < needed) {
         return;
     }
-    const int rotation = frame.rotate & 3;
-    {
-        std::lock_guard<std::mutex> guard(frameLock());
-        m_image.resize(needed);
-        convertBgrFrame(frame.data, frame.width, frame.height, rotation, m_image.data());
-        const bool sideways = rotation == 1 || rotation == 3;
-        m_imageWidth = sideways ? frame.height : frame.width;
-        m_imageHeight = sideways ? frame.width : frame.height;
+    std::lock_guard<std::mutex> guard(frameLock());
+    if (liveItems().count(item) == 0 || frame.srcType != item->m_videoSrcType.load()) {
+        return;
     }
+    const int rotation = frame.rotate & 3;
+    item->m_image.resize(needed);
+    convertBgrFrame(frame.data, frame.width, frame.height, rotation, item->m_image.data());
+    const bool sideways = rotation == 1 || rotation == 3;
+    item->m_imageWidth = sideways ? frame.height : frame.width;
+    item->m_imageHeight = sideways ? frame.width : frame.height;
+    // Qt Quick repaints only on the GUI thread; the queued call is dropped if the item goes.
     QMetaObject::invokeMethod(
-        this, [this] { update(); }, Qt::QueuedConnection);
+        item, [item] { item->update(); }, Qt::QueuedConnection);
 }
 
 void PaintedItem::paint(QPainter* painter) {

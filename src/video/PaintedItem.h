@@ -28,6 +28,9 @@ public:
     /// Keeps `frame` as the picture to show when its source type is the item's (1 camera,
     /// 2 screen) and it carries pixels; other frames leave the picture as it was.
     void acceptFrame(const avengine::VideoFrame& frame);
+    /// The same for an item that QML may have destroyed meanwhile: a frame for an item that no
+    /// longer exists is dropped. Library threads deliver through this.
+    static void deliverFrame(PaintedItem* item, const avengine::VideoFrame& frame);
 
     void paint(QPainter* painter) override;
 

@@ -1,7 +1,7 @@
+#include <json/reader.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
-#include <json/reader.h>
 
 #include "ControllerFixture.h"
 #include "controller/DirectOpt.h"
@@ -11,6 +11,13 @@
 namespace {
 
 using vantrel::testsupport::FaultSpec;
+
+FaultSpec failingWith500(const char* path) {
+    FaultSpec fault;
+    fault.path = path;
+    fault.status = 500;
+    return fault;
+}
 
 Json::Value parsed(const QVariant& text) {
     Json::Value value;
@@ -52,7 +59,7 @@ TEST_F(ControllerFixture, RoomThatRunsIsTakenWithoutCreating) {
 
 TEST_F(ControllerFixture, FailedCreationKeepsTheTeacherOnTheRoomList) {
     logInTeacher();
-    m_platform.setFault(FaultSpec{"live/pcCreateLive", 0, false, 500});
+    m_platform.setFault(failingWith500("live/pcCreateLive"));
     m_messageBoxes.clear();
     EXPECT_FALSE(m_controller->set_room("20003"));
     EXPECT_EQ(m_messageBoxes, QStringList{QString::fromUtf8("创建直播房间失败, 等待...")});
@@ -61,7 +68,7 @@ TEST_F(ControllerFixture, FailedCreationKeepsTheTeacherOnTheRoomList) {
 TEST_F(ControllerFixture, RefusedStartReportsAndStaysOffAir) {
     logInTeacher();
     ASSERT_TRUE(m_controller->set_room("20001"));
-    m_platform.setFault(FaultSpec{"live/pcStartLive", 0, false, 500});
+    m_platform.setFault(failingWith500("live/pcStartLive"));
     m_platform.clearRequests();
     EXPECT_FALSE(m_controller->star_direct(0));
     EXPECT_FALSE(m_controller->is_direct());
@@ -115,7 +122,7 @@ TEST_F(ControllerFixture, AudiencePollingEmitsMembersAndFigures) {
 TEST_F(ControllerFixture, PollingWithoutAnswersLeavesNoticesInDirectLog) {
     logInTeacher();
     ASSERT_TRUE(m_controller->set_room("20001"));
-    m_platform.setFault(FaultSpec{"*", 0, false, 500});
+    m_platform.setFault(failingWith500("*"));
     const QString marker = QString::number(QCoreApplication::applicationPid());
     QSignalSpy members(m_controller.get(), &DirectOpt::user_living_member);
     m_controller->living_member();

@@ -31,6 +31,15 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{"nullReply", "null", false}),
     [](const ::testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
 
+TEST(VersionRecord, ArchiveDigestIsReadOnlyFromAText) {
+    Json::Value record;
+    EXPECT_EQ(archiveDigest(record), "");
+    record["archiveSha256"] = Json::Value(Json::objectValue);
+    EXPECT_EQ(archiveDigest(record), "");
+    record["archiveSha256"] = "ab12";
+    EXPECT_EQ(archiveDigest(record), "ab12");
+}
+
 TEST(VersionRecordText, IsIndentedJsonOfTheWholeRecord) {
     Json::Value record;
     record["versionCode"] = "1.3";

@@ -125,6 +125,16 @@ void AdminSurface::handle(const std::string& method, const std::string& route,
     } else {
         known = false;
     }
+    if (!known && error.empty()) {
+        Json::Value input(Json::objectValue);
+        if (!body.empty() && (!parseJson(body, input) || !input.isObject())) {
+            error = "the body must be a JSON object";
+            known = true;
+        }
+        for (size_t i = 0; !known && i < m_extensions.size(); ++i) {
+            known = m_extensions[i]->handleAdmin(method, route, input, data, error);
+        }
+    }
     if (!known) {
         sendJson(response, ApiReply::fail(codes::kUnknownPath, "unknown admin path").toJson(), 404);
     } else if (!error.empty()) {
@@ -132,6 +142,10 @@ void AdminSurface::handle(const std::string& method, const std::string& route,
     } else {
         sendJson(response, ApiReply::ok(data).toJson());
     }
+}
+
+void AdminSurface::addExtension(std::shared_ptr<AdminExtension> extension) {
+    m_extensions.push_back(std::move(extension));
 }
 
 bool AdminSurface::archive(const std::string& name, std::string& bytes) const {

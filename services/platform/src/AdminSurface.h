@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AdminExtension.h"
 #include "FaultTable.h"
 #include "PlatformState.h"
 #include "RequestLog.h"
@@ -7,7 +8,9 @@
 #include <httplib.h>
 #include <json/json.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -23,6 +26,9 @@ public:
     /// `route` is the path after "admin/".
     void handle(const std::string& method, const std::string& route, const std::string& body,
                 httplib::Response& response);
+
+    /// Routes this surface does not know go to `extension`. Add them before serving.
+    void addExtension(std::shared_ptr<AdminExtension> extension);
 
     /// The uploaded archive called `name`; false when there is none.
     bool archive(const std::string& name, std::string& bytes) const;
@@ -41,6 +47,7 @@ private:
     RequestLog& m_log;
     FaultTable& m_faults;
     std::string m_baseUrl;
+    std::vector<std::shared_ptr<AdminExtension>> m_extensions;
 };
 
 }  // namespace platform

@@ -100,10 +100,21 @@ bool ApiServer::serve(PlatformState& state) {
     addInteractionRoutes(m_routes, *m_context);
     addServiceRoutes(m_routes, *m_context);
     m_admin = std::make_unique<AdminSurface>(state, m_log, m_faults, baseUrl());
+    for (const auto& extension : m_adminExtensions) {
+        m_admin->addExtension(extension);
+    }
     const bool served = m_server.listen_after_bind();
     std::lock_guard<std::mutex> lock(m_stopMutex);
     // Closing the listener ends the loop with "failure"; after stop() that is the normal end.
     return served || m_stopping;
+}
+
+void ApiServer::addHandler(std::string prefix, RawHandler handler) {
+    m_handlers.emplace_back(std::move(prefix), std::move(handler));
+}
+
+void ApiServer::addAdminExtension(std::shared_ptr<AdminExtension> extension) {
+    m_adminExtensions.push_back(std::move(extension));
 }
 
 void ApiServer::Server::closeListener() {
@@ -167,6 +178,12 @@ void ApiServer::handle(const httplib::Request& request, httplib::Response& respo
                         route.substr(std::min(route.size(), std::string(kAdminPrefix).size())),
                         body, response);
         return;
+    }
+    for (const auto& [prefix, handler] : m_handlers) {
+        if (startsWith(route, prefix)) {
+            handler(request, route, body, response);
+            return;
+        }
     }
     handleApi(request, response, route, body);
 }

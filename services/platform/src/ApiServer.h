@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AdminExtension.h"
 #include "FaultTable.h"
 #include "PlatformState.h"
 #include "RequestLog.h"
@@ -8,9 +9,12 @@
 #include <httplib.h>
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -33,6 +37,16 @@ public:
 
     /// "http://127.0.0.1:PORT/" once bound.
     std::string baseUrl() const;
+
+    /// Handles every request whose path (without leading slashes) starts with `prefix`, past the
+    /// request log and the faults: services with their own wire format (the media service).
+    /// `route` is the path without leading slashes. Add handlers before serve().
+    using RawHandler = std::function<void(const httplib::Request& request, const std::string& route,
+                                          const std::string& body, httplib::Response& response)>;
+    void addHandler(std::string prefix, RawHandler handler);
+
+    /// Admin routes of an optional part; added to the admin surface when serving starts.
+    void addAdminExtension(std::shared_ptr<AdminExtension> extension);
 
     /// Serves `state` until stop(). Returns false when serving could not start.
     bool serve(PlatformState& state);
@@ -66,6 +80,8 @@ private:
     std::unique_ptr<RouteContext> m_context;
     std::unique_ptr<AdminSurface> m_admin;
     RouteTable m_routes;
+    std::vector<std::pair<std::string, RawHandler>> m_handlers;
+    std::vector<std::shared_ptr<AdminExtension>> m_adminExtensions;
 
     std::mutex m_stopMutex;
     std::condition_variable m_stopCondition;

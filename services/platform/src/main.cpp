@@ -1,8 +1,15 @@
 // vantrel-platform: the platform stand-in. Serves the web API on 127.0.0.1 with state from a data
 // file or the built-in demo, until SIGTERM or SIGINT.
+#include "AccountProvisioner.h"
 #include "ApiServer.h"
+#include "Crypto.h"
 #include "DataFile.h"
+#include "ImAdmin.h"
+#include "ImBridge.h"
+#include "ImRelay.h"
+#include "MediaService.h"
 #include "PlatformState.h"
+#include "ViewerSimulator.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -11,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -22,13 +30,25 @@ struct Options {
     bool persist = false;
     // The login digest's salt, a setting of the deployment; this is the client's default.
     std::string salt = "qorvexa";
+    // The IM side is on when the stand-in knows how to provision accounts on the XMPP server.
+    std::string prosodyConfig;
+    imcore::IMConfig im;
+    double viewersPerMinute = 0;  // 0: no simulated viewers
 };
+
+// The platform's own IM account, which relays messages into the rooms' groups.
+constexpr const char* kServiceAccount = "platform-relay";
 
 void printUsage() {
     std::cerr << "usage: vantrel-platform --port N [--data FILE] [--persist] [--salt TEXT]\n"
+                 "         [--prosody-config FILE | --prosody-dir DIR] [--im-host HOST]\n"
+                 "         [--im-port N] [--im-domain NAME] [--im-muc-domain NAME]\n"
+                 "         [--simulate-viewers slow|normal|fast|PER_MINUTE]\n"
                  "  --port 0 picks a free port; the first line on stdout names it.\n"
                  "  --persist writes every change back to the data file (created from the demo\n"
-                 "            data when it does not exist yet).\n";
+                 "            data when it does not exist yet).\n"
+                 "  --prosody-config / --prosody-dir turn the IM side on: accounts are set up\n"
+                 "            with prosodyctl and that configuration (DIR/prosody.cfg.lua).\n";
 }
 
 bool parseOptions(int argc, char** argv, Options& options) {
@@ -48,6 +68,28 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.salt = argv[++i];
         } else if (arg == "--persist") {
             options.persist = true;
+        } else if (arg == "--prosody-config" && hasValue) {
+            options.prosodyConfig = argv[++i];
+        } else if (arg == "--prosody-dir" && hasValue) {
+            options.prosodyConfig = std::string(argv[++i]) + "/prosody.cfg.lua";
+        } else if (arg == "--im-host" && hasValue) {
+            options.im.host = argv[++i];
+        } else if (arg == "--im-port" && hasValue) {
+            char* end = nullptr;
+            const long port = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || port < 1 || port > 65535) {
+                return false;
+            }
+            options.im.port = static_cast<int>(port);
+        } else if (arg == "--im-domain" && hasValue) {
+            options.im.domain = argv[++i];
+        } else if (arg == "--im-muc-domain" && hasValue) {
+            options.im.muc_domain = argv[++i];
+        } else if (arg == "--simulate-viewers" && hasValue) {
+            options.viewersPerMinute = platform::ViewerSimulator::parseRate(argv[++i]);
+            if (options.viewersPerMinute <= 0) {
+                return false;
+            }
         } else {
             return false;
         }
@@ -99,6 +141,39 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The media service answers the IM library's push and record requests; it needs only the
+    // signatures the logins issued.
+    auto media = std::make_shared<platform::MediaService>(state, server.baseUrl());
+    server.addHandler("media/", [media](const httplib::Request& request, const std::string& route,
+                                        const std::string& body, httplib::Response& response) {
+        media->handle(request, route, body, response);
+    });
+    server.addAdminExtension(media);
+
+    std::unique_ptr<platform::AccountProvisioner> provisioner;
+    std::unique_ptr<platform::ImRelay> relay;
+    if (!options.prosodyConfig.empty()) {
+        provisioner = std::make_unique<platform::AccountProvisioner>(options.prosodyConfig,
+                                                                     options.im.domain);
+        // A password nobody else knows, new at every start.
+        const std::string password = platform::randomHex(24);
+        if (!provisioner->provision(kServiceAccount, password)) {
+            std::cerr << "vantrel-platform: cannot set up the IM service account with "
+                      << options.prosodyConfig << std::endl;
+            return 1;
+        }
+        relay = std::make_unique<platform::ImRelay>(options.im, kServiceAccount, password);
+        relay->start();
+        state.addListener(std::make_shared<platform::ImBridge>(state, *provisioner, *relay));
+        server.addAdminExtension(std::make_shared<platform::ImAdmin>(state, *relay, options.im));
+    }
+    std::unique_ptr<platform::ViewerSimulator> simulator;
+    if (options.viewersPerMinute > 0) {
+        simulator = std::make_unique<platform::ViewerSimulator>(
+            state, relay.get(), server.baseUrl(), options.viewersPerMinute);
+        simulator->start();
+    }
+
     std::thread signalWaiter([&server, &stopSignals] {
         int signalNumber = 0;
         sigwait(&stopSignals, &signalNumber);
@@ -112,6 +187,13 @@ int main(int argc, char** argv) {
     // serve() also returns without a signal when listening fails; wake the waiter then.
     pthread_kill(signalWaiter.native_handle(), SIGTERM);
     signalWaiter.join();
+    // The simulator feeds the relay, so it stops first.
+    if (simulator != nullptr) {
+        simulator->stop();
+    }
+    if (relay != nullptr) {
+        relay->stop();
+    }
     if (!served) {
         std::cerr << "vantrel-platform: serving failed" << std::endl;
         return 1;

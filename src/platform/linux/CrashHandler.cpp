@@ -62,7 +62,9 @@ bool writeAll(int fd, const void* data, size_t length) {
     return true;
 }
 
-void writeText(int fd, const char* text) { writeAll(fd, text, std::strlen(text)); }
+void writeText(int fd, const char* text) {
+    writeAll(fd, text, std::strlen(text));
+}
 
 // Keeps the previous report: a plain read/write copy through a fixed buffer.
 void rotateReport() {

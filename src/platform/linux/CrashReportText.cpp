@@ -206,25 +206,38 @@ void appendCallStack(FixedText& out, const CrashSystemFacts& facts, const uconte
 
 const char* signalName(int signalNumber) {
     switch (signalNumber) {
-        case SIGSEGV: return "SIGSEGV";
-        case SIGBUS: return "SIGBUS";
-        case SIGFPE: return "SIGFPE";
-        case SIGILL: return "SIGILL";
-        case SIGABRT: return "SIGABRT";
-        case SIGTRAP: return "SIGTRAP";
-        case SIGSYS: return "SIGSYS";
-        default: return "signal";
+        case SIGSEGV:
+            return "SIGSEGV";
+        case SIGBUS:
+            return "SIGBUS";
+        case SIGFPE:
+            return "SIGFPE";
+        case SIGILL:
+            return "SIGILL";
+        case SIGABRT:
+            return "SIGABRT";
+        case SIGTRAP:
+            return "SIGTRAP";
+        case SIGSYS:
+            return "SIGSYS";
+        default:
+            return "signal";
     }
 }
 
 const char* signalCodeName(int signalNumber, int code) {
     // Codes sent by a process mean the same for every signal.
     switch (code) {
-        case SI_USER: return "SI_USER";
-        case SI_KERNEL: return "SI_KERNEL";
-        case SI_QUEUE: return "SI_QUEUE";
-        case SI_TKILL: return "SI_TKILL";
-        default: break;
+        case SI_USER:
+            return "SI_USER";
+        case SI_KERNEL:
+            return "SI_KERNEL";
+        case SI_QUEUE:
+            return "SI_QUEUE";
+        case SI_TKILL:
+            return "SI_TKILL";
+        default:
+            break;
     }
     struct Named {
         int signalNumber;

@@ -2,6 +2,8 @@
 
 namespace platform {
 
-QString executableFileName(const QString& stem) { return stem; }
+QString executableFileName(const QString& stem) {
+    return stem;
+}
 
 }  // namespace platform

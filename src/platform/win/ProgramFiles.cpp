@@ -2,6 +2,8 @@
 
 namespace platform {
 
-QString executableFileName(const QString& stem) { return stem + QStringLiteral(".exe"); }
+QString executableFileName(const QString& stem) {
+    return stem + QStringLiteral(".exe");
+}
 
 }  // namespace platform

@@ -242,15 +242,15 @@ void SdkWrapper::handleLocalFrame(const avengine::VideoFrame& frame) {
     PaintedItem* paint = m_paint.load();
     if (frame.srcType == avengine::kVideoSrcTypeCamera) {
         if (PaintedItem* preview = m_previewCamera.load()) {
-            preview->acceptFrame(frame);
+            PaintedItem::deliverFrame(preview, frame);
         }
         if (paint != nullptr) {
-            paint->acceptFrame(frame);
+            PaintedItem::deliverFrame(paint, frame);
         }
     } else if (frame.srcType == avengine::kVideoSrcTypeScreen) {
         // Frames still in flight after a completed close must not reach the picture.
         if (m_screenOpen.load() && paint != nullptr) {
-            paint->acceptFrame(frame);
+            PaintedItem::deliverFrame(paint, frame);
         }
     }
 }
@@ -278,6 +278,6 @@ void SdkWrapper::handleRemoteFrame(const avengine::VideoFrame& frame) {
     }
     PaintedItem* paint = m_paint.load();
     if (paint != nullptr && paint->videoSrcType() == frame.srcType) {
-        paint->acceptFrame(frame);
+        PaintedItem::deliverFrame(paint, frame);
     }
 }

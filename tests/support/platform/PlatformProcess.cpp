@@ -100,7 +100,8 @@ bool RecordedRequest::hasField(const std::string& name) const {
     return false;
 }
 
-PlatformProcess::PlatformProcess(const std::string& dataFile, bool persist) {
+PlatformProcess::PlatformProcess(const std::string& dataFile, bool persist,
+                                 const std::vector<std::string>& extraArgs) {
     const std::string program = std::string(VANTREL_BIN_DIR) + "/vantrel-platform";
     std::vector<std::string> args = {program, "--port", "0"};
     if (!dataFile.empty()) {
@@ -110,6 +111,7 @@ PlatformProcess::PlatformProcess(const std::string& dataFile, bool persist) {
     if (persist) {
         args.push_back("--persist");
     }
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
         m_error = std::string("pipe: ") + std::strerror(errno);

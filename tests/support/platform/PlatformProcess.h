@@ -42,8 +42,10 @@ struct FaultSpec {
 class PlatformProcess {
 public:
     /// Starts the server. `dataFile` empty: built-in demo data; `persist`: changes are written
-    /// back to `dataFile` (created from the demo data when missing). Check running() after.
-    explicit PlatformProcess(const std::string& dataFile = std::string(), bool persist = false);
+    /// back to `dataFile` (created from the demo data when missing); `extraArgs` are appended to
+    /// the command line (e.g. "--prosody-dir", DIR, "--im-port", N). Check running() after.
+    explicit PlatformProcess(const std::string& dataFile = std::string(), bool persist = false,
+                             const std::vector<std::string>& extraArgs = {});
     ~PlatformProcess();
     PlatformProcess(const PlatformProcess&) = delete;
     PlatformProcess& operator=(const PlatformProcess&) = delete;

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <imcore/IMClient.h>
+#include <imcore/IMConfig.h>
+#include <imcore/IMMessage.h>
+#include <json/json.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace platform {
+
+/// Sends messages into IM groups in the name of the platform's own service account: what the
+/// client posted (chat, events), what the admin surface injects and what the viewer simulator
+/// makes up. Messages go out one after the other, in the order they were queued, on the relay's
+/// own thread; the service account logs in on first use (again after a lost connection) and
+/// enters a group the first time it sends there. Failures are logged to stderr and recorded, and
+/// never stop the relay.
+///
+/// Threading: every public member may be called from any thread. Ownership: owns its IM client
+/// and its thread; stop() (or the destructor) ends both.
+class ImRelay {
+public:
+    /// Messages remembered for read-back; older ones are forgotten first.
+    static constexpr size_t kMaxRecords = 2000;
+
+    /// `identifier` and `password` name the service account, which must exist on the server.
+    ImRelay(imcore::IMConfig config, std::string identifier, std::string password);
+    ~ImRelay();
+    ImRelay(const ImRelay&) = delete;
+    ImRelay& operator=(const ImRelay&) = delete;
+
+    void start();
+    /// Ends the thread; messages still queued are recorded as failed. Idempotent.
+    void stop();
+
+    /// Queues `message` for the group `groupId` and returns its sequence number. `origin` ("chat",
+    /// "event", "inject", "simulator") and `liveId` are kept for read-back only.
+    uint64_t enqueue(const std::string& origin, const std::string& liveId,
+                     const std::string& groupId, const imcore::IMMessage& message);
+
+    /// Waits at most `timeoutMs` until message `seq` has been sent or has failed, and returns its
+    /// record (see records()); null when it is not known (any more).
+    Json::Value waitFor(uint64_t seq, int timeoutMs);
+
+    /// Every remembered message, oldest first: {seq, origin, liveId, groupId, state ("queued",
+    /// "sent", "failed"), code, error, elements: [{type: "text", text} or {type: "custom", desc,
+    /// data, ext, sound}]}.
+    Json::Value records() const;
+
+    const std::string& identifier() const { return m_identifier; }
+    bool loggedIn() const;
+
+private:
+    struct Record {
+        uint64_t seq = 0;
+        std::string origin;
+        std::string liveId;
+        std::string groupId;
+        imcore::IMMessage message;
+        std::string state = "queued";
+        int code = 0;
+        std::string error;
+    };
+
+    void run();
+    /// Sends one message; returns 0 or the library's code, with `error` describing a failure.
+    int deliver(const std::string& groupId, const imcore::IMMessage& message, std::string& error);
+    int ensureLoggedIn(std::string& error);
+    int ensureJoined(const std::string& groupId, std::string& error);
+    /// Ends the current session (relay thread only).
+    void dropClient();
+    Record* findLocked(uint64_t seq);
+    static Json::Value toJson(const Record& record);
+
+    const imcore::IMConfig m_config;
+    const std::string m_identifier;
+    const std::string m_password;
+
+    /// Touched by the relay thread only.
+    std::unique_ptr<imcore::IMClient> m_client;
+    std::set<std::string> m_joined;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Record> m_records;  ///< queued ones at the end, in sending order
+    uint64_t m_nextSeq = 1;
+    uint64_t m_nextToSend = 1;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+}  // namespace platform

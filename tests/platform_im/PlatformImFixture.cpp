@@ -1,0 +1,230 @@
+#include "PlatformImFixture.h"
+
+#include <openssl/evp.h>
+
+#include <chrono>
+#include <memory>
+
+namespace platformim {
+
+namespace {
+
+std::unique_ptr<ProsodyProcess>& prosodyHolder() {
+    static std::unique_ptr<ProsodyProcess> holder;
+    return holder;
+}
+
+std::string md5Hex(const std::string& text) {
+    unsigned char bytes[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), bytes, &length, EVP_md5(), nullptr);
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex.push_back(kDigits[bytes[i] >> 4]);
+        hex.push_back(kDigits[bytes[i] & 0x0F]);
+    }
+    return hex;
+}
+
+}  // namespace
+
+int Answer::wait() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_changed.wait_for(lock, std::chrono::milliseconds(kSafetyLimitMs),
+                            [this] { return m_calls > 0; })) {
+        ADD_FAILURE() << "request never answered";
+        return -1;
+    }
+    return m_code;
+}
+
+std::string Answer::desc() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_desc;
+}
+
+void Answer::record(int code, const std::string& desc) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (++m_calls > 1) {
+        ADD_FAILURE() << "request answered " << m_calls << " times";
+        return;
+    }
+    m_code = code;
+    m_desc = desc;
+    m_changed.notify_all();
+}
+
+void Inbox::OnNewMessage(const std::vector<imcore::IMMessage>& msgs) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const imcore::IMMessage& message : msgs) {
+        for (int i = 0; i < message.GetElemCount(); ++i) {
+            Received received;
+            received.message = m_messages;
+            const imcore::IMElem* elem = message.GetElem(i);
+            received.type = elem->type();
+            if (elem->type() == imcore::kIMElemText) {
+                received.text = static_cast<const imcore::IMTextElem*>(elem)->content();
+            } else if (elem->type() == imcore::kIMElemCustom) {
+                const auto* custom = static_cast<const imcore::IMCustomElem*>(elem);
+                received.desc = custom->desc();
+                received.data = custom->data();
+                received.ext = custom->ext();
+                received.sound = custom->sound();
+            }
+            m_received.push_back(received);
+        }
+        ++m_messages;
+    }
+    m_changed.notify_all();
+}
+
+std::vector<Received> Inbox::waitUntil(
+    const std::function<bool(const std::vector<Received>&)>& done) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_changed.wait_for(lock, std::chrono::milliseconds(kSafetyLimitMs),
+                            [&] { return done(m_received); })) {
+        ADD_FAILURE() << "the expected messages did not arrive; " << m_received.size()
+                      << " elements did";
+    }
+    return m_received;
+}
+
+Received Inbox::waitForDesc(const std::string& desc) {
+    auto find = [&](const std::vector<Received>& all) {
+        for (const Received& received : all) {
+            if (received.type == imcore::kIMElemCustom && received.desc == desc) {
+                return &received - all.data();
+            }
+        }
+        return static_cast<std::ptrdiff_t>(-1);
+    };
+    const std::vector<Received> all =
+        waitUntil([&](const std::vector<Received>& got) { return find(got) >= 0; });
+    const std::ptrdiff_t index = find(all);
+    return index < 0 ? Received() : all[static_cast<size_t>(index)];
+}
+
+void ForceOfflineFlag::OnForceOffline() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_forced = true;
+    m_changed.notify_all();
+}
+
+bool ForceOfflineFlag::wait() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(kSafetyLimitMs),
+                              [this] { return m_forced; });
+}
+
+ProsodyProcess& prosody() {
+    auto& holder = prosodyHolder();
+    if (!holder) {
+        holder = std::make_unique<ProsodyProcess>();
+    }
+    return *holder;
+}
+
+void stopProsody() {
+    prosodyHolder().reset();
+}
+
+Json::Value parseJson(const std::string& text) {
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value value;
+    std::string errors;
+    if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) {
+        return Json::Value();
+    }
+    return value;
+}
+
+std::string envelope(const Json::Value& content) {
+    Json::Value item(Json::objectValue);
+    item["MsgType"] = "IMCustomElem";
+    item["MsgContent"] = content;
+    Json::Value array(Json::arrayValue);
+    array.append(item);
+    return array.toStyledString();
+}
+
+void PlatformImTest::SetUp() {
+    std::vector<std::string> args = {"--prosody-dir", prosody().folder(), "--im-port",
+                                     std::to_string(prosody().port())};
+    for (const std::string& arg : extraArgs()) {
+        args.push_back(arg);
+    }
+    m_platform = std::make_unique<vantrel::testsupport::PlatformProcess>("", false, args);
+    ASSERT_TRUE(m_platform->running()) << m_platform->startError();
+}
+
+imcore::IMConfig PlatformImTest::imConfig() const {
+    imcore::IMConfig config;
+    config.host = "127.0.0.1";
+    config.port = prosody().port();
+    std::string media = m_platform->baseUrl();
+    media.pop_back();  // the library appends "/media/..."
+    config.media_url = media;
+    config.request_timeout_ms = 10000;
+    return config;
+}
+
+Json::Value PlatformImTest::webLogin() {
+    const Json::Value reply = m_platform->postJson(
+        "sign/pcLogin", {{"phone", "13900000001"}, {"pwd", md5Hex("qorvexademo1234")}});
+    EXPECT_TRUE(reply["success"].asBool()) << reply.toStyledString();
+    return reply["data"];
+}
+
+int PlatformImTest::imLogin(const std::string& identifier, const std::string& userSig,
+                            std::unique_ptr<imcore::IMClient>& client) {
+    client = std::make_unique<imcore::IMClient>(imConfig());
+    imcore::IMUser user;
+    user.identifier = identifier;
+    Answer answer;
+    client->login(user, userSig, &answer);
+    return answer.wait();
+}
+
+std::unique_ptr<LiveRoom> PlatformImTest::openRoom() {
+    auto room = std::make_unique<LiveRoom>();
+    const Json::Value login = webLogin();
+    room->userId = login["userId"].asString();
+    room->userSign = login["userSign"].asString();
+    room->liveId = login["liveId"].asString();
+    room->roomId = login["roomId"].asString();
+    room->roomCode = login["roomCode"].asString();
+    EXPECT_EQ(imLogin(room->userId, room->userSign, room->client), 0);
+    room->client->setMessageCallBack(&room->inbox);
+    room->client->setForceOfflineCallBack(&room->forcedOffline);
+    ValueAnswer<std::string> created;
+    room->client->createGroup("ChatRoom", {}, "13900000001", &created);
+    EXPECT_EQ(created.wait(), 0);
+    room->groupId = created.value();
+    const Json::Value reported =
+        m_platform->postJson("live/pcUpdateGroupId", {{"roomId", room->roomId},
+                                                      {"liveId", room->liveId},
+                                                      {"userId", room->userId},
+                                                      {"groupId", room->groupId}});
+    EXPECT_TRUE(reported["success"].asBool()) << reported.toStyledString();
+    return room;
+}
+
+Json::Value PlatformImTest::postChat(const LiveRoom& room, const std::string& content) {
+    return m_platform->postJson("/imvisitor/chat", {{"token", "KWTLZMQBRNHXVJC"},
+                                                    {"roomId", room.liveId},
+                                                    {"roomCode", room.roomCode},
+                                                    {"fromUserName", "王老师"},
+                                                    {"fromUserId", room.userId},
+                                                    {"msgType", "chat"},
+                                                    {"toUser", ""},
+                                                    {"sendTime", "123456"},
+                                                    {"sendDevice", "PC"},
+                                                    {"groupId", room.groupId},
+                                                    {"contentType", "IMCustomElem"},
+                                                    {"random", "4711"},
+                                                    {"content", content}});
+}
+
+}  // namespace platformim
