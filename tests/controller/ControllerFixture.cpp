@@ -1,9 +1,9 @@
 #include "ControllerFixture.h"
 
-#include <QFile>
-#include <QSignalSpy>
 #include <imcore/IMConfig.h>
 #include <imcore/IMManager.h>
+#include <QFile>
+#include <QSignalSpy>
 
 #include "app/Globals.h"
 #include "controller/DirectOpt.h"
@@ -42,9 +42,9 @@ void ControllerFixture::TearDown() {
 void ControllerFixture::writeConfig(const QString& extraLines) {
     QFile file(m_folder.path() + "/config.ini");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(("[default]\r\nurl=" + QString::fromStdString(m_platform.baseUrl()) + "\r\n" +
-                extraLines)
-                   .toUtf8());
+    file.write(
+        ("[default]\r\nurl=" + QString::fromStdString(m_platform.baseUrl()) + "\r\n" + extraLines)
+            .toUtf8());
 }
 
 QString ControllerFixture::configText() const {

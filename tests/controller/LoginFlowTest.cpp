@@ -1,6 +1,6 @@
+#include <json/reader.h>
 #include <QSignalSpy>
 #include <QTest>
-#include <json/reader.h>
 
 #include "ControllerFixture.h"
 #include "controller/DirectOpt.h"
@@ -26,14 +26,16 @@ TEST_P(LoginCodes, AnswerWithTheirCodeAndSendOnlyWhenComplete) {
     EXPECT_EQ(sent, row.code == 0 || row.code == -9);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Form, LoginCodes,
-    ::testing::Values(LoginCase{"bothEmpty", "", "", -1}, LoginCase{"nameEmpty", "", "x", -2},
-                      LoginCase{"passwordEmpty", "13900000001", "", -3},
-                      LoginCase{"wrongPassword", "13900000001", "wrong", -9},
-                      LoginCase{"unknownUser", "13911112222", "demo1234", -9},
-                      LoginCase{"teacher", "13900000001", "demo1234", 0}),
-    [](const ::testing::TestParamInfo<LoginCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Form, LoginCodes,
+                         ::testing::Values(LoginCase{"bothEmpty", "", "", -1},
+                                           LoginCase{"nameEmpty", "", "x", -2},
+                                           LoginCase{"passwordEmpty", "13900000001", "", -3},
+                                           LoginCase{"wrongPassword", "13900000001", "wrong", -9},
+                                           LoginCase{"unknownUser", "13911112222", "demo1234", -9},
+                                           LoginCase{"teacher", "13900000001", "demo1234", 0}),
+                         [](const ::testing::TestParamInfo<LoginCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(ControllerFixture, LoginFillsTheSessionListsRoomsAndAnnouncesTheTeacher) {
     QSignalSpy info(m_controller.get(), &DirectOpt::set_login_info);

@@ -1,7 +1,7 @@
+#include <json/reader.h>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
-#include <json/reader.h>
 
 #include "ControllerFixture.h"
 #include "controller/DirectOpt.h"
@@ -45,7 +45,8 @@ TEST_F(ControllerFixture, ClipboardGetsTheShareLinkWhateverQmlPasses) {
     logInTeacher();
     ASSERT_TRUE(m_controller->set_room("20001"));
     m_controller->copyClipboard("ignored");
-    EXPECT_TRUE(QGuiApplication::clipboard()->text().endsWith("share-live.html?params=30001,10001"));
+    EXPECT_TRUE(
+        QGuiApplication::clipboard()->text().endsWith("share-live.html?params=30001,10001"));
     EXPECT_EQ(m_messageBoxes.last(), QString::fromUtf8("已成功复制您的直播地址"));
 }
 

@@ -1,5 +1,5 @@
-#include <QGuiApplication>
 #include <gtest/gtest.h>
+#include <QGuiApplication>
 
 // The controller uses the clipboard and the screens, so it needs a GUI application; the tests
 // run it on the offscreen platform.

@@ -187,6 +187,16 @@ ApiReply updateGroupId(RouteContext& context, const Fields& fields) {
         }
         room->groupId = fields.get("groupId");
         live->groupId = room->groupId;
+        // The client creates one chat group per teacher (named after his phone) and registers
+        // it from the room he logged in to; his other rooms without a group share it.
+        for (Room& other : data.rooms) {
+            if (other.anchorId == room->anchorId && other.groupId.empty()) {
+                other.groupId = room->groupId;
+                if (Live* otherLive = data.liveById(other.liveId)) {
+                    otherLive->groupId = room->groupId;
+                }
+            }
+        }
         return {ApiReply::ok(), true};
     });
 }

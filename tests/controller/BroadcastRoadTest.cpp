@@ -1,0 +1,264 @@
+// The whole road of a broadcast through the real controller, against Prosody, the platform
+// stand-in with its IM side, and the audio/video library.
+#include <gtest/gtest.h>
+#include <imcore/IMConfig.h>
+#include <imcore/IMManager.h>
+#include <json/reader.h>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "PlatformProcess.h"
+#include "ProsodyProcess.h"
+#include "app/Globals.h"
+#include "controller/DirectOpt.h"
+#include "platform/MessageBox.h"
+#include "session/CUserInfo.h"
+#include "video/PaintedItem.h"
+#include "webapi/CWebApi.h"
+
+namespace {
+
+constexpr int kPatienceMs = 20000;
+
+Json::Value parsed(const QString& text) {
+    Json::Value value;
+    Json::Reader().parse(text.toStdString(), value);
+    return value;
+}
+
+Json::Value viewerData(const std::string& userId, const std::string& nick,
+                       const std::string& content) {
+    Json::Value data(Json::objectValue);
+    data["userId"] = userId;
+    data["userNick"] = nick;
+    data["sex"] = "1";
+    data["userPic"] = "";
+    data["content"] = content;
+    return data;
+}
+
+class BroadcastRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_platform = std::make_unique<vantrel::testsupport::PlatformProcess>(
+            "", false,
+            std::vector<std::string>{"--prosody-dir", m_prosody.folder(), "--im-port",
+                                     std::to_string(m_prosody.port())});
+        ASSERT_TRUE(m_platform->running()) << m_platform->startError();
+        ASSERT_TRUE(m_folder.isValid());
+        m_previousFolder = QDir::currentPath();
+        QDir::setCurrent(m_folder.path());
+        QFile config(m_folder.path() + "/config.ini");
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(("[default]\r\nurl=" + m_platform->baseUrl() + "\r\n").c_str());
+        config.close();
+        platform::setMessageBoxRecorder(
+            [this](const QString&, const QString& text) { m_messageBoxes << text; });
+
+        imcore::IMConfig im;
+        im.port = m_prosody.port();
+        im.media_url = m_platform->baseUrl();
+        imcore::IMManager::get().setConfig(im);
+
+        m_session = std::make_unique<CUserInfo>();
+        g_userInfo = m_session.get();
+        m_webApi = std::make_unique<CWebApi>((m_folder.path() + "/http.log").toStdString());
+        m_webApi->SetSession(m_session.get());
+        g_webApi = m_webApi.get();
+        m_controller = std::make_unique<DirectOpt>();
+        g_directOpt = m_controller.get();
+        m_mainPicture.setVideoSrcType(1);
+        m_cameraPreview.setVideoSrcType(1);
+        m_controller->setPaint(&m_mainPicture);
+        m_controller->setPreviewCamera(&m_cameraPreview);
+    }
+
+    void TearDown() override {
+        m_controller->app_close();
+        g_directOpt = nullptr;
+        m_controller.reset();
+        imcore::IMManager::get().Uninit();
+        g_webApi = nullptr;
+        m_webApi.reset();
+        g_userInfo = nullptr;
+        m_session.reset();
+        platform::setMessageBoxRecorder({});
+        QDir::setCurrent(m_previousFolder);
+    }
+
+    bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, kPatienceMs); }
+
+    bool requested(const std::string& route) { return !m_platform->requestsTo(route).empty(); }
+
+    /// Logs in and waits until the room's group exists and the platform knows it.
+    void logInWithGroup() {
+        ASSERT_EQ(m_controller->direct_login("13900000001", "demo1234", true, false), 0);
+        ASSERT_TRUE(waitFor([this] { return requested("live/pcUpdateGroupId"); }))
+            << m_messageBoxes.join(" | ").toStdString();
+        ASSERT_FALSE(m_session->groupId.empty());
+    }
+
+    void injectViewerMessage(const Json::Value& elements) {
+        Json::Value body(Json::objectValue);
+        body["liveId"] = m_session->liveId;
+        body["elements"] = elements;
+        const Json::Value relayed = m_platform->adminPost("im/messages", body);
+        ASSERT_EQ(relayed["state"].asString(), "sent") << relayed.toStyledString();
+    }
+
+    ProsodyProcess m_prosody;
+    std::unique_ptr<vantrel::testsupport::PlatformProcess> m_platform;
+    QTemporaryDir m_folder;
+    QString m_previousFolder;
+    std::unique_ptr<CUserInfo> m_session;
+    std::unique_ptr<CWebApi> m_webApi;
+    std::unique_ptr<DirectOpt> m_controller;
+    PaintedItem m_mainPicture;
+    PaintedItem m_cameraPreview;
+    QStringList m_messageBoxes;
+};
+
+TEST_F(BroadcastRoad, FromLoginThroughALiveBroadcastToItsEnd) {
+    logInWithGroup();
+
+    // A room whose last broadcast is over is created anew, then the room is entered.
+    QSignalSpy ready(m_controller.get(), &DirectOpt::direct_isok);
+    QSignalSpy cameras(m_controller.get(), &DirectOpt::camera_list);
+    ASSERT_TRUE(m_controller->set_room("20003"));
+    ASSERT_TRUE(requested("live/pcCreateLive"));
+    ASSERT_TRUE(ready.wait(kPatienceMs)) << m_messageBoxes.join(" | ").toStdString();
+    ASSERT_EQ(cameras.count(), 1);
+    const Json::Value cameraList = parsed(cameras.at(0).at(0).toString());
+    ASSERT_GE(cameraList.size(), 1u);
+    EXPECT_TRUE(requested("live/updateRoomLiving")) << "the first heartbeat goes out at once";
+
+    // The camera opens, is remembered, and its frames reach both items.
+    QSignalSpy cameraOpened(m_controller.get(), &DirectOpt::open_cameraed);
+    m_controller->set_open_camera(true);
+    ASSERT_TRUE(cameraOpened.wait(kPatienceMs));
+    EXPECT_TRUE(cameraOpened.last().at(0).toBool());
+    ASSERT_TRUE(waitFor([this] { return !m_cameraPreview.currentImage().isNull(); }));
+    EXPECT_FALSE(m_mainPicture.currentImage().isNull());
+
+    // Going live with the camera: the push starts and its play address is announced.
+    ASSERT_TRUE(m_controller->star_direct(0));
+    EXPECT_TRUE(requested("live/pcStartLive"));
+    ASSERT_TRUE(waitFor([this] { return !m_session->streamUrl.empty(); }))
+        << m_messageBoxes.join(" | ").toStdString();
+    ASSERT_TRUE(waitFor([this] {
+        for (const auto& post : m_platform->requestsTo("imvisitor/chat")) {
+            if (post.field("content").find("\"stream\"") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    EXPECT_TRUE(m_controller->is_direct());
+
+    // Viewers' activity arrives as the screen's signals, in the shapes QML reads.
+    QSignalSpy chats(m_controller.get(), &DirectOpt::user_talk_msg);
+    QSignalSpy gifts(m_controller.get(), &DirectOpt::user_gift);
+    QSignalSpy redPacks(m_controller.get(), &DirectOpt::user_red_pack);
+    QSignalSpy arrivals(m_controller.get(), &DirectOpt::user_enter);
+    QSignalSpy mutes(m_controller.get(), &DirectOpt::user_shut_msg);
+    Json::Value elements(Json::arrayValue);
+    const auto add = [&elements](const char* desc, const Json::Value& data) {
+        Json::Value element(Json::objectValue);
+        element["desc"] = desc;
+        element["data"] = data.toStyledString();
+        elements.append(element);
+    };
+    Json::Value gift = viewerData("70001", "张三", "4#K线图#3#10");
+    gift["giftName"] = "K线图";
+    gift["count"] = "3";
+    Json::Value shutTarget(Json::objectValue);
+    shutTarget["toUserNick"] = "王五";
+    add("chat", viewerData("70001", "张三", "老师好"));
+    add("newGift", gift);
+    add("sendRedpack", viewerData("70002", "Leo 📈", "88"));
+    add("room", viewerData("70003", "小王", "70003&2&小王"));
+    add("shut", viewerData("10001", "王老师", shutTarget.toStyledString()));
+    Json::Value text(Json::objectValue);
+    text["type"] = "text";
+    text["text"] = "a plain text element is not for the screen";
+    elements.append(text);
+    injectViewerMessage(elements);
+    ASSERT_TRUE(waitFor([&] { return mutes.count() == 1; }));
+    ASSERT_EQ(chats.count(), 1);
+    EXPECT_EQ(parsed(chats.at(0).at(0).toString())["content"].asString(), "老师好");
+    ASSERT_EQ(gifts.count(), 1);
+    EXPECT_EQ(parsed(gifts.at(0).at(0).toString())["giftName"].asString(), "K线图");
+    ASSERT_EQ(redPacks.count(), 1);
+    ASSERT_EQ(arrivals.count(), 1);
+    EXPECT_EQ(mutes.at(0).at(0).toString(), QString::fromUtf8("王五"));
+
+    // The teacher's own line travels through the platform and comes back through the group.
+    m_controller->send_talk_msg(QString::fromUtf8("今天讲均线 & 量能 = 关键"));
+    ASSERT_TRUE(waitFor([&] { return chats.count() == 2; }));
+    EXPECT_EQ(parsed(chats.at(1).at(0).toString())["content"].asString(),
+              "今天讲均线 & 量能 = 关键");
+
+    // Muting a viewer is posted, relayed and remembered by the platform.
+    m_controller->shut_or_out(0, "70001", QString::fromUtf8("张三"), "", "1");
+    ASSERT_TRUE(waitFor([&] { return mutes.count() == 2; }));
+    EXPECT_EQ(mutes.at(1).at(0).toString(), QString::fromUtf8("张三"));
+    EXPECT_TRUE(m_controller->isNoChat("70001"));
+
+    // Questions and audience are polled; a dealt question leaves the open count.
+    m_platform->injectQuestion(m_session->liveId, "70001", "张三", "MACD 金叉怎么看？");
+    QSignalSpy questions(m_controller.get(), &DirectOpt::getQuestionMessageListSign);
+    QSignalSpy counters(m_controller.get(), &DirectOpt::getQuestionMessagesStatusSign);
+    m_controller->askMsg_im_timer();
+    ASSERT_EQ(questions.count(), 1);
+    const Json::Value open = parsed(questions.at(0).at(0).toString());
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_TRUE(m_controller->setUserQuessionStatus(
+        QString::fromStdString(open[0]["askId"].asString()), "2"));
+    m_controller->askMsg_im_timer();
+    EXPECT_EQ(parsed(counters.last().at(0).toString())[0]["answerdCount"].asInt(), 1);
+
+    // Switching to the screen stops the camera push first, then pushes the screen.
+    const std::string cameraStream = m_session->streamUrl;
+    m_controller->set_direct_data(1);
+    ASSERT_TRUE(waitFor([&] { return m_session->streamUrl != cameraStream; }));
+    bool deskAnnounced = false;
+    for (const auto& post : m_platform->requestsTo("imvisitor/chat")) {
+        deskAnnounced =
+            deskAnnounced || post.field("content").find("\"desk\"") != std::string::npos;
+    }
+    EXPECT_TRUE(deskAnnounced);
+
+    // Ending tells the platform and stops the push.
+    ASSERT_TRUE(m_controller->end_direct());
+    EXPECT_TRUE(requested("live/pcEndLive"));
+    EXPECT_FALSE(m_controller->is_direct());
+    EXPECT_TRUE(m_messageBoxes.isEmpty()) << m_messageBoxes.join(" | ").toStdString();
+}
+
+TEST_F(BroadcastRoad, LoginElsewhereEndsTheSessionAndItsPolling) {
+    logInWithGroup();
+    QSignalSpy ready(m_controller.get(), &DirectOpt::direct_isok);
+    ASSERT_TRUE(m_controller->set_room("20001"));
+    ASSERT_TRUE(ready.wait(kPatienceMs));
+    ASSERT_TRUE(m_controller->star_direct(0));
+
+    QSignalSpy loggedOut(m_controller.get(), &DirectOpt::logout);
+    Json::Value body(Json::objectValue);
+    body["userId"] = m_session->userId;
+    m_platform->adminPost("im/kick", body);
+    ASSERT_TRUE(loggedOut.wait(kPatienceMs));
+    EXPECT_TRUE(requested("live/pcEndLive")) << "the running broadcast is ended";
+    EXPECT_FALSE(m_controller->is_direct());
+
+    // Nothing keeps talking to the platform in the name of the lost session.
+    m_platform->clearRequests();
+    QTest::qWait(5500);
+    EXPECT_TRUE(m_platform->requestsTo("viewMember/livingMember").empty());
+    EXPECT_TRUE(m_platform->requestsTo("live/updateRoomLiving").empty());
+}
+
+}  // namespace
