@@ -69,10 +69,15 @@ Item {
                 }
             }
         }
+        // A click anywhere in the frame, also below the last line, puts the cursor in the text;
+        // the press then goes on to the text itself.
         MouseArea {
             anchors.fill: parent
-            acceptedButtons: Qt.NoButton
             cursorShape: Qt.IBeamCursor
+            onPressed: {
+                edit.forceActiveFocus()
+                mouse.accepted = false
+            }
         }
     }
 

@@ -251,8 +251,12 @@ bool ApiServer::serveFile(const std::string& route, httplib::Response& response)
         response.set_content(kNoticePage, "text/html; charset=utf-8");
         return true;
     }
-    if ((startsWith(route, "qrcode/") || startsWith(route, "img/")) && endsWith(route, ".bmp")) {
+    if (startsWith(route, "qrcode/") && endsWith(route, ".bmp")) {
         response.set_content(patternBitmap(route), "image/bmp");
+        return true;
+    }
+    if (startsWith(route, "img/") && endsWith(route, ".bmp")) {
+        response.set_content(portraitBitmap(route), "image/bmp");
         return true;
     }
     if (startsWith(route, "download/")) {

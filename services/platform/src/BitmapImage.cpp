@@ -14,12 +14,7 @@ void putLittleEndian(std::string& out, uint32_t value, int bytes) {
     }
 }
 
-}  // namespace
-
-std::string patternBitmap(std::string_view seed, int cells, int cellPixels) {
-    const std::string digest = sha256Hex(seed);  // 256 bits of pattern, reused cyclically
-    const int size = cells * cellPixels;
-    const int rowBytes = (size * 3 + 3) & ~3;
+std::string bitmapHeader(int size, int rowBytes) {
     const uint32_t pixelBytes = static_cast<uint32_t>(rowBytes * size);
     std::string out;
     out.reserve(54 + pixelBytes);
@@ -38,6 +33,47 @@ std::string patternBitmap(std::string_view seed, int cells, int cellPixels) {
     putLittleEndian(out, 2835, 4);
     putLittleEndian(out, 0, 4);
     putLittleEndian(out, 0, 4);
+    return out;
+}
+
+}  // namespace
+
+std::string portraitBitmap(std::string_view seed, int size) {
+    // Colours that read well next to the client's red and grey.
+    static const uint8_t kPalette[][3] = {{0x4A, 0x90, 0xD9}, {0x3F, 0xA7, 0x8B},
+                                          {0xE0, 0x8E, 0x3C}, {0x8E, 0x6B, 0xC8},
+                                          {0xD9, 0x5B, 0x7A}, {0x5B, 0x7D, 0x99}};
+    const std::string digest = sha256Hex(seed);
+    const auto& colour = kPalette[static_cast<size_t>(digest[0]) % 6];
+    const int rowBytes = (size * 3 + 3) & ~3;
+    std::string out = bitmapHeader(size, rowBytes);
+    const int centre = size / 2;
+    const int radius = size / 4;
+    for (int y = 0; y < size; ++y) {
+        std::string row;
+        for (int x = 0; x < size; ++x) {
+            const bool lighter = x + y > size;
+            const bool disc =
+                (x - centre) * (x - centre) + (y - centre) * (y - centre) <= radius * radius;
+            for (int channel = 2; channel >= 0; --channel) {  // BMP stores blue first
+                const int base = colour[channel];
+                const int value = disc      ? 255 - (255 - base) / 5
+                                  : lighter ? base + (255 - base) / 4
+                                            : base;
+                row.push_back(static_cast<char>(value));
+            }
+        }
+        row.resize(static_cast<size_t>(rowBytes), '\0');
+        out += row;
+    }
+    return out;
+}
+
+std::string patternBitmap(std::string_view seed, int cells, int cellPixels) {
+    const std::string digest = sha256Hex(seed);  // 256 bits of pattern, reused cyclically
+    const int size = cells * cellPixels;
+    const int rowBytes = (size * 3 + 3) & ~3;
+    std::string out = bitmapHeader(size, rowBytes);
     for (int y = 0; y < size; ++y) {
         std::string row;
         for (int x = 0; x < size; ++x) {

@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-#include <QCoreApplication>
+#include "platform/ProgramFiles.h"
 
 namespace platform {
 
@@ -34,7 +34,7 @@ void* SharedLibrary::symbol(const char* name) const {
 }
 
 std::string SharedLibrary::pathNextToExecutable(const std::string& fileStem) {
-    return QCoreApplication::applicationDirPath().toStdString() + "/lib" + fileStem + ".so";
+    return executableDirectory() + "/lib" + fileStem + ".so";
 }
 
 }  // namespace platform

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <QCoreApplication>
+#include "platform/ProgramFiles.h"
 #include <QDir>
 
 namespace platform {
@@ -38,7 +38,7 @@ void* SharedLibrary::symbol(const char* name) const {
 }
 
 std::string SharedLibrary::pathNextToExecutable(const std::string& fileStem) {
-    return QCoreApplication::applicationDirPath().toStdString() + "/" + fileStem + ".dll";
+    return executableDirectory() + "\\" + fileStem + ".dll";
 }
 
 }  // namespace platform

@@ -1,0 +1,248 @@
+#!/usr/bin/env bash
+# End-to-end: the real client under Xvfb, driven by typing and clicking as a teacher does,
+# against the real XMPP server and the platform stand-in. Every step checks what the platform
+# received and keeps a screenshot; a failing step names itself and its screenshot.
+#
+#   teacher_road.sh CLIENT SHOT_FOLDER
+set -uo pipefail
+client=$(realpath "$1")
+shots=$(realpath -m "$2")
+root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/scripts/stand-ins.sh"
+mkdir -p "$shots"
+rm -f "$shots"/*.png
+
+work=$(mktemp -d)
+client_pid=""
+finish() {
+    [ -n "$client_pid" ] && { kill "$client_pid" 2>/dev/null || true; wait "$client_pid" 2>/dev/null || true; }
+    stop_stand_ins
+    stop_pulseaudio
+    stop_xvfb
+    [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
+}
+trap finish EXIT
+
+platform_port=$(free_port) && prosody_port=$(free_port) || exit 1
+start_stand_ins "$work/services" "$platform_port" "$prosody_port" || exit 1
+start_xvfb || exit 1
+start_pulseaudio "$work/pulse" || exit 1
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+api="http://127.0.0.1:$platform_port"
+
+step_name=""
+step_number=0
+step() {
+    step_number=$((step_number + 1))
+    step_name=$(printf '%02d-%s' "$step_number" "$1")
+    echo "step $step_name"
+}
+shot() { import -window root "$shots/$step_name.png"; }
+fail() {
+    shot
+    echo "FAILED at step $step_name: $1 (screenshot $shots/$step_name.png)" >&2
+    exit 1
+}
+
+admin_get() { curl -s --max-time 10 "$api/admin/$1"; }
+admin_post() { curl -s --max-time 20 -H 'Content-Type: application/json' -d "$2" "$api/admin/$1"; }
+clear_requests() { admin_post requests/clear '{}' >/dev/null; }
+# Waits up to 20 s until the platform has received a request on ROUTE whose log entry
+# contains TEXT (optional).
+expect_request() {
+    local route=$1 text=${2:-}
+    for _ in $(seq 1 100); do
+        local log
+        log=$(admin_get requests)
+        if grep -q "\"route\":\"$route\"" <<<"$log" && { [ -z "$text" ] || grep -qF "$text" <<<"$log"; }; then
+            return 0
+        fi
+        sleep 0.2
+    done
+    fail "the platform received no $route${text:+ carrying $text}"
+}
+
+start_client() {
+    local folder=$1
+    client_folder "$folder" "$platform_port" "$prosody_port"
+    (cd "$folder" && exec "$client") >"$folder/client.out" 2>&1 &
+    client_pid=$!
+    window=""
+    for _ in $(seq 1 100); do
+        window=$(xdotool search --onlyvisible --name '^Vantrel$' 2>/dev/null | head -1 || true)
+        [ -n "$window" ] && break
+        sleep 0.1
+    done
+    [ -n "$window" ] || fail "the client showed no window"
+}
+window_size() { xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}'; }
+expect_window_size() {
+    for _ in $(seq 1 50); do
+        [ "$(window_size)" = "$1" ] && return 0
+        sleep 0.2
+    done
+    fail "the window is $(window_size), expected $1"
+}
+# Clicks at window coordinates.
+click() {
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove $((X + $1)) $((Y + $2)) click 1
+    sleep 0.5
+}
+# There is no window manager: give the window the keyboard before typing into it.
+type_text() {
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    xdotool type --delay 25 "$1"
+    sleep 0.3
+}
+# Fails unless the picture of the window region X Y W H changes within 10 s.
+region_signature() {
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    import -window root -crop "$3x$4+$((X + $1))+$((Y + $2))" -depth 8 rgb:- 2>/dev/null | md5sum
+}
+expect_region_change() {
+    local before=$5
+    for _ in $(seq 1 50); do
+        [ "$(region_signature "$1" "$2" "$3" "$4")" != "$before" ] && return 0
+        sleep 0.2
+    done
+    fail "$6"
+}
+viewer_message() {
+    # viewer_message DESC DATA_JSON: one custom element into the running broadcast's group.
+    local reply
+    reply=$(admin_post im/messages "{\"liveId\":\"$live_id\",\"elements\":[{\"desc\":\"$1\",\"data\":$2}]}")
+    grep -q '"state":"sent"' <<<"$reply" || fail "injecting $1 failed: $reply"
+}
+
+# Window coordinates of the controls, by screen.
+login_account=(500 370)
+login_password=(500 426)
+login_button=(500 560)
+select_go_live=(585 281)
+title_skip=(530 230)
+live_start=(775 651)
+confirm_ok=(640 414)
+live_switch_screen=(636 651)
+chat_input=(1012 601)
+question_tab=(925 214)
+first_answered_button=(1006 346)
+floating_restore=(348 19)
+chat_panel=(830 230 360 330)
+
+log_in() {
+    click "${login_account[@]}"
+    xdotool key ctrl+a
+    type_text 13900000001
+    click "${login_password[@]}"
+    type_text demo1234
+    click "${login_button[@]}"
+}
+
+# ---- The road of a broadcast ----------------------------------------------------------------
+step login-screen
+start_client "$work/teacher"
+expect_window_size 1000x700
+shot
+
+step log-in
+log_in
+expect_request sign/pcLogin
+expect_window_size 862x360
+expect_request live/pcUpdateGroupId
+shot
+
+step choose-room
+click "${select_go_live[@]}"
+sleep 1
+click "${title_skip[@]}"
+expect_window_size 1200x700
+expect_request live/updateRoomLiving
+sleep 2
+shot
+
+step go-live-with-camera
+clear_requests
+click "${live_start[@]}"
+sleep 1
+click "${confirm_ok[@]}"
+expect_request live/pcStartLive
+expect_request imvisitor/chat '\"stream\"'
+live_id=$(admin_get requests | grep -o '"name":"liveId","nameHex":"[0-9a-f]*","value":"[0-9]*"' | head -1 | grep -o '[0-9]*"$' | tr -d '"')
+[ -n "$live_id" ] || fail "no broadcast id in the start request"
+shot
+
+step viewers-chat-gift-arrival
+before=$(region_signature "${chat_panel[@]}")
+viewer_message chat '{"userId":"70001","userNick":"张三","sex":"0","userPic":"","content":"老师好，今天讲什么？"}'
+viewer_message newGift '{"userId":"70002","userNick":"李娜","sex":"1","userPic":"","content":"3#K线图#2#1","giftName":"K线图","count":"2"}'
+viewer_message room '{"userId":"70003","userNick":"小王","sex":"0","userPic":"","content":"70003&1&小王"}'
+expect_region_change "${chat_panel[@]}" "$before" "viewers' messages did not appear in the chat panel"
+sleep 1.5
+shot
+
+step teacher-chat-comes-back
+clear_requests
+before=$(region_signature "${chat_panel[@]}")
+click "${chat_input[@]}"
+type_text "Support at MA20 today"
+xdotool key Return
+expect_request imvisitor/chat "Support at MA20 today"
+expect_request imvisitor/chat
+expect_region_change "${chat_panel[@]}" "$before" "the teacher's own line did not come back"
+sleep 1.5
+shot
+
+step answer-question
+admin_post questions "{\"liveId\":\"$live_id\",\"content\":\"MACD golden cross?\",\"accountId\":\"70001\",\"acountName\":\"张三\"}" >/dev/null
+click "${question_tab[@]}"
+sleep 6
+shot
+clear_requests
+click "${first_answered_button[@]}"
+expect_request live/askQueDeal '"value":"2"'
+shot
+
+step switch-to-screen
+clear_requests
+click "${live_switch_screen[@]}"
+sleep 1
+floating=$(xdotool search --onlyvisible --name . 2>/dev/null | grep -v "^$window$" | head -1)
+[ -n "$floating" ] || fail "the floating chat window did not appear"
+expect_request imvisitor/chat '\"desk\"'
+shot
+
+step end-broadcast
+clear_requests
+# Back from the floating window to the live screen, then end.
+eval "$(xdotool getwindowgeometry --shell "$floating")"
+xdotool mousemove $((X + ${floating_restore[0]})) $((Y + ${floating_restore[1]})) click 1
+expect_window_size 1200x700
+sleep 0.5
+click "${live_start[@]}"
+sleep 1
+click "${confirm_ok[@]}"
+expect_request live/pcEndLive
+shot
+
+kill "$client_pid" 2>/dev/null; wait "$client_pid" 2>/dev/null; client_pid=""
+
+# ---- Forced offline ---------------------------------------------------------------------------
+step second-login-forces-offline
+start_client "$work/teacher-again"
+log_in
+expect_window_size 862x360
+sleep 3  # the IM login and the group join finish in the background
+reply=$(admin_post im/kick '{"userId":"10001"}')
+grep -q '"success":true' <<<"$reply" || fail "the second login failed: $reply"
+# The login screen with its notice comes back in place of the room list.
+for _ in $(seq 1 50); do
+    [ "$(window_size)" != 862x360 ] && break
+    sleep 0.2
+done
+[ "$(window_size)" != 862x360 ] || fail "the room list stayed after the forced log-out"
+sleep 1
+shot
+
+echo "1 passed, 0 failed"
