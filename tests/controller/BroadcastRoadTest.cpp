@@ -141,8 +141,9 @@ TEST_F(BroadcastRoad, FromLoginThroughALiveBroadcastToItsEnd) {
     m_controller->set_open_camera(true);
     ASSERT_TRUE(cameraOpened.wait(kPatienceMs));
     EXPECT_TRUE(cameraOpened.last().at(0).toBool());
-    ASSERT_TRUE(waitFor([this] { return !m_cameraPreview.currentImage().isNull(); }));
-    EXPECT_FALSE(m_mainPicture.currentImage().isNull());
+    EXPECT_TRUE(waitFor([this] {
+        return !m_cameraPreview.currentImage().isNull() && !m_mainPicture.currentImage().isNull();
+    }));
 
     // Going live with the camera: the push starts and its play address is announced.
     ASSERT_TRUE(m_controller->star_direct(0));

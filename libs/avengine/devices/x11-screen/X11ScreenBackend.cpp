@@ -1,8 +1,11 @@
 #include <X11/Xlib.h>
+
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <chrono>
+#include <thread>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,6 +18,18 @@
 
 namespace avengine::devices {
 namespace {
+
+/// Connects to the display named by DISPLAY. A busy server can refuse a connection for a moment
+/// (its listen queue is full), so a refused connection is tried again a few times.
+Display* openDisplay() {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (Display* display = XOpenDisplay(nullptr)) {
+            return display;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 * (attempt + 1)));
+    }
+    return nullptr;
+}
 
 /// One connection to the X server and a shared-memory image of the capture region. Falls
 /// back to XGetImage when the server has no MIT-SHM (a remote display).
@@ -40,7 +55,7 @@ public:
     /// Connects and prepares the region (clipped to the screen); false when there is no
     /// display, the region lies outside it, or the visual is not 24/32-bit true colour.
     bool init(const CaptureSettings& settings) {
-        m_display = XOpenDisplay(nullptr);
+        m_display = openDisplay();
         if (!m_display) {
             return false;
         }
@@ -178,7 +193,7 @@ public:
         if (!name || !*name) {
             return {};
         }
-        Display* display = XOpenDisplay(nullptr);
+        Display* display = openDisplay();
         if (!display) {
             return {};
         }
@@ -205,6 +220,9 @@ public:
 }  // namespace
 
 std::unique_ptr<Backend> createX11ScreenBackend() {
+    // Listing runs on the caller's thread while capture threads use their own connections; Xlib
+    // is only safe across threads once told so, before its first call.
+    XInitThreads();
     return std::make_unique<X11ScreenBackend>();
 }
 
