@@ -9,13 +9,14 @@ client=$(realpath "$1")
 shots=$(realpath -m "$2")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/scripts/stand-ins.sh"
+source "$root/scripts/window-driver.sh"
 mkdir -p "$shots"
 rm -f "$shots"/*.png
 
 work=$(mktemp -d)
 client_pid=""
 finish() {
-    [ -n "$client_pid" ] && { kill "$client_pid" 2>/dev/null || true; wait "$client_pid" 2>/dev/null || true; }
+    stop_client
     stop_stand_ins
     stop_pulseaudio
     stop_xvfb
@@ -63,39 +64,10 @@ expect_request() {
     fail "the platform received no $route${text:+ carrying $text}"
 }
 
-start_client() {
-    local folder=$1
-    client_folder "$folder" "$platform_port" "$prosody_port"
-    (cd "$folder" && exec "$client") >"$folder/client.out" 2>&1 &
-    client_pid=$!
-    window=""
-    for _ in $(seq 1 100); do
-        window=$(xdotool search --onlyvisible --name '^Vantrel$' 2>/dev/null | head -1 || true)
-        [ -n "$window" ] && break
-        sleep 0.1
-    done
-    [ -n "$window" ] || fail "the client showed no window"
+launch_client() {
+    start_client "$1" "$platform_port" "$prosody_port" "$client" || fail "the client showed no window"
 }
-window_size() { xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}'; }
-expect_window_size() {
-    for _ in $(seq 1 50); do
-        [ "$(window_size)" = "$1" ] && return 0
-        sleep 0.2
-    done
-    fail "the window is $(window_size), expected $1"
-}
-# Clicks at window coordinates.
-click() {
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    xdotool mousemove $((X + $1)) $((Y + $2)) click 1
-    sleep 0.5
-}
-# There is no window manager: give the window the keyboard before typing into it.
-type_text() {
-    xdotool windowfocus --sync "$window" 2>/dev/null || true
-    xdotool type --delay 25 "$1"
-    sleep 0.3
-}
+expect_window_size() { wait_window_size "$1" || fail "the window is $(window_size), expected $1"; }
 # Fails unless the picture of the window region X Y W H changes within 10 s.
 region_signature() {
     eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -116,38 +88,14 @@ viewer_message() {
     grep -q '"state":"sent"' <<<"$reply" || fail "injecting $1 failed: $reply"
 }
 
-# Window coordinates of the controls, by screen.
-login_account=(500 370)
-login_password=(500 426)
-login_button=(500 560)
-select_go_live=(585 281)
-title_skip=(530 230)
-live_start=(775 651)
-confirm_ok=(640 414)
-live_switch_screen=(636 651)
-chat_input=(1012 601)
-question_tab=(925 214)
-first_answered_button=(1006 346)
-floating_restore=(348 19)
-chat_panel=(830 230 360 330)
-
-log_in() {
-    click "${login_account[@]}"
-    xdotool key ctrl+a
-    type_text 13900000001
-    click "${login_password[@]}"
-    type_text demo1234
-    click "${login_button[@]}"
-}
-
 # ---- The road of a broadcast ----------------------------------------------------------------
 step login-screen
-start_client "$work/teacher"
+launch_client "$work/teacher"
 expect_window_size 1000x700
 shot
 
 step log-in
-log_in
+log_in_teacher
 expect_request sign/pcLogin
 expect_window_size 862x360
 expect_request live/pcUpdateGroupId
@@ -226,12 +174,12 @@ click "${confirm_ok[@]}"
 expect_request live/pcEndLive
 shot
 
-kill "$client_pid" 2>/dev/null; wait "$client_pid" 2>/dev/null; client_pid=""
+stop_client
 
 # ---- Forced offline ---------------------------------------------------------------------------
 step second-login-forces-offline
-start_client "$work/teacher-again"
-log_in
+launch_client "$work/teacher-again"
+log_in_teacher
 expect_window_size 862x360
 sleep 3  # the IM login and the group join finish in the background
 reply=$(admin_post im/kick '{"userId":"10001"}')
