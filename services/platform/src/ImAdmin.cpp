@@ -26,21 +26,21 @@ bool optionalText(const Json::Value& input, const char* name, std::string& out,
 /// One element of an injected message: {"type": "text", "text"} or a custom element {"desc",
 /// "data", "ext", "sound"} whose "data" is an object (written as styled JSON, as the client's own
 /// messages are) or a text taken as it is (also text that is not JSON at all).
-bool addElement(const Json::Value& spec, imcore::IMMessage& message, std::string& error) {
-    if (!spec.isObject()) {
+bool addElement(const Json::Value& element, imcore::IMMessage& message, std::string& error) {
+    if (!element.isObject()) {
         error = "every element must be an object";
         return false;
     }
     std::string type = "custom";
-    if (!optionalText(spec, "type", type, error)) {
+    if (!optionalText(element, "type", type, error)) {
         return false;
     }
     if (type == "text") {
-        if (!spec["text"].isString()) {
+        if (!element["text"].isString()) {
             error = "a text element needs the text member \"text\"";
             return false;
         }
-        message.AddElem(imcore::IMTextElem(spec["text"].asString()));
+        message.AddElem(imcore::IMTextElem(element["text"].asString()));
         return true;
     }
     if (type != "custom") {
@@ -48,15 +48,15 @@ bool addElement(const Json::Value& spec, imcore::IMMessage& message, std::string
         return false;
     }
     std::string desc, ext, sound;
-    if (!optionalText(spec, "desc", desc, error) || !optionalText(spec, "ext", ext, error) ||
-        !optionalText(spec, "sound", sound, error)) {
+    if (!optionalText(element, "desc", desc, error) || !optionalText(element, "ext", ext, error) ||
+        !optionalText(element, "sound", sound, error)) {
         return false;
     }
     if (desc.empty()) {
         error = "a custom element needs \"desc\"";
         return false;
     }
-    message.AddElem(imcore::IMCustomElem(elementText(spec["data"]), desc, ext, sound));
+    message.AddElem(imcore::IMCustomElem(elementText(element["data"]), desc, ext, sound));
     return true;
 }
 
@@ -95,8 +95,8 @@ Json::Value ImAdmin::injectMessage(const Json::Value& input, std::string& error)
         return {};
     }
     imcore::IMMessage message;
-    for (const Json::Value& spec : input["elements"]) {
-        if (!addElement(spec, message, error)) {
+    for (const Json::Value& element : input["elements"]) {
+        if (!addElement(element, message, error)) {
             return {};
         }
     }

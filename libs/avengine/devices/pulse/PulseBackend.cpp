@@ -138,15 +138,15 @@ public:
             return kErrDeviceNotFound;
         }
         const std::string serverDevice = device.id.substr(prefix.size());
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, 48000, 1};
+        const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, 48000, 1};
         const pa_buffer_attr attributes{static_cast<uint32_t>(-1), 48000 / 50 * 2 * 4,
                                         static_cast<uint32_t>(-1), static_cast<uint32_t>(-1),
                                         48000 / 50 * 2};
         int error = 0;
         pa_simple* connection =
             pa_simple_new(nullptr, "avengine", record ? PA_STREAM_RECORD : PA_STREAM_PLAYBACK,
-                          serverDevice.c_str(), record ? "microphone" : "speaker", &spec, nullptr,
-                          &attributes, &error);
+                          serverDevice.c_str(), record ? "microphone" : "speaker", &sampleFormat,
+                          nullptr, &attributes, &error);
         if (!connection) {
             return kErrDeviceFailed;
         }
