@@ -57,6 +57,10 @@ void ControllerFixture::rebuild() {
     g_directOpt = nullptr;
     m_controller.reset();
     m_webApi.reset();
+    // The IM library still holds the old session's callbacks until it has answered them; end
+    // its session first, as the process end does in the product.
+    imcore::IMManager::get().Uninit();
+    m_session.reset();
     m_session = std::make_unique<CUserInfo>();
     g_userInfo = m_session.get();
     m_webApi = std::make_unique<CWebApi>((m_folder.path() + "/http.log").toStdString());
