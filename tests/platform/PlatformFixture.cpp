@@ -1,7 +1,5 @@
 #include "PlatformFixture.h"
 
-#include <openssl/evp.h>
-
 using vantrel::testsupport::FormPairs;
 using vantrel::testsupport::PlatformProcess;
 
@@ -15,17 +13,7 @@ Json::Value PlatformTest::call(const std::string& route, const FormPairs& fields
 }
 
 std::string PlatformTest::digest(const std::string& password) {
-    const std::string input = "qorvexa" + password;
-    unsigned char bytes[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(input.data(), input.size(), bytes, &length, EVP_md5(), nullptr);
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex.push_back(kDigits[bytes[i] >> 4]);
-        hex.push_back(kDigits[bytes[i] & 0x0F]);
-    }
-    return hex;
+    return vantrel::testsupport::loginDigest(password);
 }
 
 Json::Value PlatformTest::loginTeacher() {

@@ -1,7 +1,5 @@
 #include "PlatformImFixture.h"
 
-#include <openssl/evp.h>
-
 #include <chrono>
 #include <memory>
 
@@ -12,19 +10,6 @@ namespace {
 std::unique_ptr<ProsodyProcess>& prosodyHolder() {
     static std::unique_ptr<ProsodyProcess> holder;
     return holder;
-}
-
-std::string md5Hex(const std::string& text) {
-    unsigned char bytes[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), bytes, &length, EVP_md5(), nullptr);
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex.push_back(kDigits[bytes[i] >> 4]);
-        hex.push_back(kDigits[bytes[i] & 0x0F]);
-    }
-    return hex;
 }
 
 }  // namespace
@@ -129,17 +114,6 @@ void stopProsody() {
     prosodyHolder().reset();
 }
 
-Json::Value parseJson(const std::string& text) {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value value;
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) {
-        return Json::Value();
-    }
-    return value;
-}
-
 std::string envelope(const Json::Value& content) {
     Json::Value item(Json::objectValue);
     item["MsgType"] = "IMCustomElem";
@@ -172,7 +146,8 @@ imcore::IMConfig PlatformImTest::imConfig() const {
 
 Json::Value PlatformImTest::webLogin() {
     const Json::Value reply = m_platform->postJson(
-        "sign/pcLogin", {{"phone", "13900000001"}, {"pwd", md5Hex("qorvexademo1234")}});
+        "sign/pcLogin",
+        {{"phone", "13900000001"}, {"pwd", vantrel::testsupport::loginDigest("demo1234")}});
     EXPECT_TRUE(reply["success"].asBool()) << reply.toStyledString();
     return reply["data"];
 }

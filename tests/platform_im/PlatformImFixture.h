@@ -105,8 +105,7 @@ private:
 ProsodyProcess& prosody();
 void stopProsody();
 
-/// Parses JSON text; null when it is not JSON.
-Json::Value parseJson(const std::string& text);
+using vantrel::testsupport::parseJson;
 
 /// The demo teacher after a web login, with his IM session in the group of his room.
 struct LiveRoom {

@@ -1,5 +1,7 @@
 #include "PlatformProcess.h"
 
+#include <openssl/evp.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -29,17 +31,6 @@ std::string fromHex(const std::string& hex) {
     return out;
 }
 
-Json::Value parse(const std::string& text) {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value value;
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) {
-        return Json::Value();
-    }
-    return value;
-}
-
 std::string writeJson(const Json::Value& value) {
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "";
@@ -47,7 +38,7 @@ std::string writeJson(const Json::Value& value) {
 }
 
 Json::Value adminData(const HttpResult& result, const std::string& route) {
-    const Json::Value reply = parse(result.body);
+    const Json::Value reply = parseJson(result.body);
     if (result.curlCode != 0 || !reply.isObject() || !reply["success"].asBool()) {
         throw std::runtime_error("admin request " + route + " failed: status " +
                                  std::to_string(result.status) + " " + result.body);
@@ -178,7 +169,7 @@ HttpResult PlatformProcess::post(const std::string& route, const FormPairs& fiel
 }
 
 Json::Value PlatformProcess::postJson(const std::string& route, const FormPairs& fields) const {
-    return parse(post(route, fields).body);
+    return parseJson(post(route, fields).body);
 }
 
 std::vector<RecordedRequest> PlatformProcess::requests() const {
@@ -283,6 +274,31 @@ Json::Value PlatformProcess::adminGet(const std::string& route) const {
 Json::Value PlatformProcess::adminPost(const std::string& route, const Json::Value& body) const {
     return adminData(httpPost(baseUrl() + "admin/" + route, writeJson(body), "application/json"),
                      route);
+}
+
+Json::Value parseJson(const std::string& text) {
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value value;
+    std::string errors;
+    if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) {
+        return Json::Value();
+    }
+    return value;
+}
+
+std::string loginDigest(const std::string& password, const std::string& salt) {
+    const std::string input = salt + password;
+    unsigned char bytes[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(input.data(), input.size(), bytes, &length, EVP_md5(), nullptr);
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex.push_back(kDigits[bytes[i] >> 4]);
+        hex.push_back(kDigits[bytes[i] & 0x0F]);
+    }
+    return hex;
 }
 
 }  // namespace vantrel::testsupport

@@ -39,6 +39,13 @@ struct FaultSpec {
 ///
 /// Threading: use one object from one thread. Ownership: owns the child process.
 /// Note: the request log holds the login's password digest as sent; never print it.
+/// `text` parsed as JSON; a null value when it is not JSON.
+Json::Value parseJson(const std::string& text);
+
+/// The password digest a client sends at login: MD5 of the salt followed by the password, as
+/// 32 lowercase hex digits.
+std::string loginDigest(const std::string& password, const std::string& salt = "qorvexa");
+
 class PlatformProcess {
 public:
     /// Starts the server. `dataFile` empty: built-in demo data; `persist`: changes are written
