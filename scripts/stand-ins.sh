@@ -1,5 +1,6 @@
 # Functions shared by scripts/run and the end-to-end test: start and stop the XMPP server, the
-# platform stand-in and a virtual display, and lay out a working folder for the client.
+# media server, the platform stand-in and a virtual display, and lay out a working folder for the
+# client.
 # Source it; every function reports failures on stderr and returns non-zero.
 
 stand_ins_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -20,12 +21,13 @@ free_port() {
 
 port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
-# start_stand_ins FOLDER PLATFORM_PORT PROSODY_PORT [VIEWER_RATE]
-# Sets PROSODY_PID and PLATFORM_PID. The platform's log is FOLDER/platform.log.
+# start_stand_ins FOLDER PLATFORM_PORT PROSODY_PORT RTMP_PORT MEDIA_HTTP_PORT [VIEWER_RATE]
+# Sets PROSODY_PID, MEDIA_PID, PLATFORM_PID and MEDIA_RTMP_PORT. The platform's log is
+# FOLDER/platform.log, the media server's FOLDER/media/logs/.
 start_stand_ins() {
-    local folder=$1 platform_port=$2 prosody_port=$3 rate=${4:-}
+    local folder=$1 platform_port=$2 prosody_port=$3 rtmp_port=$4 media_http_port=$5 rate=${6:-}
     local bin="$stand_ins_root/build/bin"
-    for port in "$platform_port" "$prosody_port"; do
+    for port in "$platform_port" "$prosody_port" "$rtmp_port" "$media_http_port"; do
         if port_in_use "$port"; then
             echo "port $port on 127.0.0.1 is taken; stop what uses it first" >&2
             return 1
@@ -34,7 +36,14 @@ start_stand_ins() {
     mkdir -p "$folder"
     PROSODY_PID=$("$stand_ins_root/scripts/prosody-start" "$folder/prosody" "$prosody_port") || return 1
     PROSODY_PORT=$prosody_port
-    local args=(--port "$platform_port" --prosody-dir "$folder/prosody" --im-port "$prosody_port")
+    # The media server asks the platform before it accepts a stream; until the platform listens
+    # it simply refuses, so it can start first.
+    MEDIA_PID=$("$stand_ins_root/scripts/media-start" "$folder/media" "$rtmp_port" \
+        "$media_http_port" "$platform_port") || return 1
+    MEDIA_RTMP_PORT=$rtmp_port
+    local args=(--port "$platform_port" --prosody-dir "$folder/prosody" --im-port "$prosody_port"
+        --media-rtmp-port "$rtmp_port" --media-http-port "$media_http_port"
+        --media-dir "$folder/media")
     [ -n "$rate" ] && args+=(--simulate-viewers "$rate")
     "$bin/vantrel-platform" "${args[@]}" >"$folder/platform.out" 2>"$folder/platform.log" &
     PLATFORM_PID=$!
@@ -53,13 +62,18 @@ stop_stand_ins() {
         wait "$PLATFORM_PID" 2>/dev/null || true
         PLATFORM_PID=""
     fi
+    if [ -n "${MEDIA_PID:-}" ]; then
+        "$stand_ins_root/scripts/media-stop" "$MEDIA_PID" "$MEDIA_RTMP_PORT" || true
+        MEDIA_PID=""
+    fi
     if [ -n "${PROSODY_PID:-}" ]; then
         "$stand_ins_root/scripts/prosody-stop" "$PROSODY_PID" "$PROSODY_PORT" || true
         PROSODY_PID=""
     fi
 }
 
-# client_folder FOLDER PLATFORM_PORT PROSODY_PORT: config.ini, imcore.ini and log.properties.
+# client_folder FOLDER PLATFORM_PORT PROSODY_PORT: config.ini, imcore.ini, avengine.ini (with the
+# media server of start_stand_ins) and log.properties.
 client_folder() {
     local folder=$1 platform_port=$2 prosody_port=$3
     mkdir -p "$folder"
@@ -67,6 +81,8 @@ client_folder() {
         "$platform_port" "$platform_port" >"$folder/config.ini"
     printf '[server]\nhost=127.0.0.1\nport=%s\nmedia_url=http://127.0.0.1:%s\n' \
         "$prosody_port" "$platform_port" >"$folder/imcore.ini"
+    printf '[xmpp]\nport=%s\n[media]\nservice_url=http://127.0.0.1:%s\nrtmp_url=rtmp://127.0.0.1:%s/live\n' \
+        "$prosody_port" "$platform_port" "${MEDIA_RTMP_PORT:-11935}" >"$folder/avengine.ini"
     cat >"$folder/log.properties" <<'PROPS'
 log4cplus.rootLogger=INFO, file
 log4cplus.appender.file=log4cplus::FileAppender

@@ -1,11 +1,17 @@
 #include "controller/DirectOpt.h"
 
 #include <QDebug>
+#include <chrono>
 
 #include "app/Globals.h"
 #include "app/Logging.h"
 #include "session/CUserInfo.h"
 #include "webapi/CWebApi.h"
+
+namespace {
+// How long the teardown lets the service answer the push and record stops.
+constexpr std::chrono::milliseconds kMediaStopWait{3000};
+}  // namespace
 
 DirectOpt::DirectOpt(QObject* parent)
     : QObject(parent),
@@ -80,6 +86,14 @@ void DirectOpt::startAvContext() {
 
 void DirectOpt::tearDown() {
     CUserInfo* session = g_userInfo;
+    // The service ends the channel and the recordings only for the IM session that asks, so the
+    // broadcast is ended, and the answers awaited for a bounded time, before the log-out.
+    if (m_live) {
+        end_direct();
+        if (session != nullptr) {
+            session->mediaRequests.waitUntilIdle(kMediaStopWait);
+        }
+    }
     if (session != nullptr) {
         SdkWrapper& wrapper = session->avWrapper;
         if (m_cameraOpen) {
@@ -94,9 +108,6 @@ void DirectOpt::tearDown() {
         if (m_loggedIn) {
             session->IMLogout();
         }
-    }
-    if (m_live) {
-        end_direct();
     }
     if (session != nullptr) {
         session->avWrapper.exitRoom();

@@ -55,6 +55,7 @@ bool CUserInfo::IMLogin() {
     avConfig.appIdText = imAppIdText;
     avConfig.sdkAppId = imAppId;
     avConfig.identifier = userId;
+    avConfig.userSig = userSign;
 
     imcore::IMUser user;
     user.account_type = imAccountType;

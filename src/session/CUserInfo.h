@@ -1,13 +1,14 @@
 #pragma once
 
+#include <avengine/AVContext.h>
 #include <QObject>
 #include <QString>
-#include <avengine/AVContext.h>
 #include <map>
 #include <string>
 
 #include "session/ErrorInfo.h"
 #include "session/IMCallBacks.h"
+#include "session/MediaRequestTracker.h"
 #include "session/QuestionRecord.h"
 #include "session/RoomRecord.h"
 #include "session/SDKMsgWrapper.h"
@@ -93,9 +94,11 @@ public:
     std::string liveTitle;
     std::string channelId;
     RecordVideoStartCallBack recordStartCallBack;
-    RecordVideoStopCallBack recordStopCallBack;
+    RecordVideoStopCallBack recordStopCallBack{*this};
     PushVideoStartCallBack pushStartCallBack{*this};
     PushVideoStopCallBack pushStopCallBack{*this};
+    /// Push and record stops still waiting for their answers.
+    MediaRequestTracker mediaRequests;
     bool contextStarted = false;
     bool roomEntered = false;
     int totalCount = 0;

@@ -44,11 +44,15 @@ imcore::IMRecordParam recordParam(const CUserInfo& session, bool start, int mode
 }  // namespace
 
 void CUserInfo::StartPush(int videoSrc, int encode) {
+    // The room's stream carries the chosen picture from now on; the channel relays that stream.
+    avWrapper.selectSendingSource(videoSrc == 1 ? avengine::kVideoSrcTypeScreen
+                                                : avengine::kVideoSrcTypeCamera);
     imcore::IMIntManager::get().RequestMultiVideoStreamerStart(
         currentRoom(avWrapper), streamParam(phone, videoSrc, encode), &pushStartCallBack);
 }
 
 void CUserInfo::StopPush(int videoSrc, int encode, uint64_t channelId) {
+    mediaRequests.begin();
     imcore::IMIntManager::get().RequestMultiVideoStreamerStop(
         currentRoom(avWrapper), streamParam(phone, videoSrc, encode), {channelId},
         &pushStopCallBack);
@@ -62,6 +66,7 @@ void CUserInfo::StartRecord(int mode) {
 }
 
 void CUserInfo::StopRecord(int mode) {
+    mediaRequests.begin();
     imcore::IMIntManager::get().RequestMultiVideoRecorderStop(
         currentRoom(avWrapper), recordParam(*this, false, mode), &recordStopCallBack);
 }

@@ -18,8 +18,18 @@ void PushVideoStartCallBack::OnError(int code, const std::string&) {
     emit m_session.push_vstart_back(code, nullptr);
 }
 
-void PushVideoStopCallBack::OnSuccess() { emit m_session.push_vstop_back(0, nullptr); }
+void PushVideoStopCallBack::OnSuccess() {
+    emit m_session.push_vstop_back(0, nullptr);
+    m_session.mediaRequests.finish();
+}
 
 void PushVideoStopCallBack::OnError(int code, const std::string& desc) {
     emit m_session.push_vstop_back(code, new QString(QString::fromStdString(desc)));
+    m_session.mediaRequests.finish();
 }
+
+void RecordVideoStopCallBack::OnSuccess(const std::vector<std::string>&) {
+    m_session.mediaRequests.finish();
+}
+
+void RecordVideoStopCallBack::OnError(int, const std::string&) { m_session.mediaRequests.finish(); }

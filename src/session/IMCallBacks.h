@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QObject>
-#include <QString>
 #include <imcore/IMCallBack.h>
 #include <imcore/IMIntManager.h>
+#include <QObject>
+#include <QString>
 #include <string>
 #include <vector>
 
@@ -60,4 +60,14 @@ private:
 
 /// Recording results are not observed.
 class RecordVideoStartCallBack : public imcore::IMCallBack {};
-class RecordVideoStopCallBack : public imcore::IMValueCallBack<std::vector<std::string>> {};
+
+/// Record stop result: not observed, only counted as answered for the teardown.
+class RecordVideoStopCallBack : public imcore::IMValueCallBack<std::vector<std::string>> {
+public:
+    explicit RecordVideoStopCallBack(CUserInfo& session) : m_session(session) {}
+    void OnSuccess(const std::vector<std::string>& files) override;
+    void OnError(int code, const std::string& desc) override;
+
+private:
+    CUserInfo& m_session;
+};

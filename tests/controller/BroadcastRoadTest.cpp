@@ -1,5 +1,5 @@
 // The whole road of a broadcast through the real controller, against Prosody, the platform
-// stand-in with its IM side, and the audio/video library.
+// stand-in with its IM side, the media server, and the audio/video library.
 #include <gtest/gtest.h>
 #include <imcore/IMConfig.h>
 #include <imcore/IMManager.h>
@@ -10,7 +10,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <set>
 
+#include "MediaServerProcess.h"
+#include "MediaTools.h"
 #include "PlatformProcess.h"
 #include "ProsodyProcess.h"
 #include "app/Globals.h"
@@ -44,18 +47,22 @@ Json::Value viewerData(const std::string& userId, const std::string& nick,
 class BroadcastRoad : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_platform = std::make_unique<vantrel::testsupport::PlatformProcess>(
-            "", false,
-            std::vector<std::string>{"--prosody-dir", m_prosody.folder(), "--im-port",
-                                     std::to_string(m_prosody.port())});
+        std::vector<std::string> arguments{"--prosody-dir", m_prosody.folder(), "--im-port",
+                                           std::to_string(m_prosody.port())};
+        const std::vector<std::string> mediaArguments = m_media.platformArgs();
+        arguments.insert(arguments.end(), mediaArguments.begin(), mediaArguments.end());
+        m_platform = std::make_unique<vantrel::testsupport::PlatformProcess>("", false, arguments);
         ASSERT_TRUE(m_platform->running()) << m_platform->startError();
+        m_media.start(m_platform->port());
         ASSERT_TRUE(m_folder.isValid());
         m_previousFolder = QDir::currentPath();
         QDir::setCurrent(m_folder.path());
-        QFile config(m_folder.path() + "/config.ini");
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write(("[default]\r\nurl=" + m_platform->baseUrl() + "\r\n").c_str());
-        config.close();
+        writeFile("config.ini", "[default]\r\nurl=" + m_platform->baseUrl() + "\r\n");
+        std::string serviceUrl = m_platform->baseUrl();
+        serviceUrl.pop_back();
+        writeFile("avengine.ini", "[xmpp]\nport=" + std::to_string(m_prosody.port()) +
+                                      "\n[media]\nservice_url=" + serviceUrl +
+                                      "\nrtmp_url=" + m_media.rtmpUrl() + "\n");
         platform::setMessageBoxRecorder(
             [this](const QString&, const QString& text) { m_messageBoxes << text; });
 
@@ -90,7 +97,48 @@ protected:
         QDir::setCurrent(m_previousFolder);
     }
 
+    void writeFile(const QString& name, const std::string& text) {
+        QFile file(m_folder.path() + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.c_str());
+    }
+
     bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, kPatienceMs); }
+
+    /// Waits until a standard player reads the teacher's picture and sound at `url` (a playlist
+    /// is served once its first fragment is complete).
+    bool playsPictureAndSound(const std::string& url) {
+        return waitFor([&] {
+            return mediatest::probeCodecs(url, 10) == std::set<std::string>{"h264", "aac"};
+        });
+    }
+
+    /// True when the stand-in runs no channel and no recording, and the media server serves no
+    /// playlist at `announcedUrl`.
+    bool nothingOfTheBroadcastRuns(const std::string& announcedUrl) {
+        for (const char* records : {"media/channels", "media/recordings"}) {
+            for (const Json::Value& record : m_platform->adminGet(records)) {
+                if (record["running"].asBool()) {
+                    return false;
+                }
+            }
+        }
+        return mediatest::probeCodecs(announcedUrl, 5).empty();
+    }
+
+    /// Logs in, enters the room, opens the camera and goes live until the push has answered.
+    void goLiveWithTheCamera(const QString& roomId) {
+        logInWithGroup();
+        QSignalSpy ready(m_controller.get(), &DirectOpt::direct_isok);
+        ASSERT_TRUE(m_controller->set_room(roomId));
+        ASSERT_TRUE(ready.wait(kPatienceMs)) << m_messageBoxes.join(" | ").toStdString();
+        QSignalSpy cameraOpened(m_controller.get(), &DirectOpt::open_cameraed);
+        m_controller->set_open_camera(true);
+        ASSERT_TRUE(cameraOpened.wait(kPatienceMs));
+        ASSERT_TRUE(m_controller->star_direct(0));
+        ASSERT_TRUE(waitFor([this] { return !m_session->streamUrl.empty(); }))
+            << m_messageBoxes.join(" | ").toStdString();
+    }
 
     bool requested(const std::string& route) { return !m_platform->requestsTo(route).empty(); }
 
@@ -111,6 +159,7 @@ protected:
     }
 
     ProsodyProcess m_prosody;
+    MediaServerProcess m_media;
     std::unique_ptr<vantrel::testsupport::PlatformProcess> m_platform;
     QTemporaryDir m_folder;
     QString m_previousFolder;
@@ -159,6 +208,10 @@ TEST_F(BroadcastRoad, FromLoginThroughALiveBroadcastToItsEnd) {
         return false;
     }));
     EXPECT_TRUE(m_controller->is_direct());
+
+    // What was announced plays on a standard player: the teacher's picture and his sound.
+    const std::string cameraStream = m_session->streamUrl;
+    EXPECT_TRUE(playsPictureAndSound(cameraStream)) << cameraStream;
 
     // Viewers' activity arrives as the screen's signals, in the shapes QML reads.
     QSignalSpy chats(m_controller.get(), &DirectOpt::user_talk_msg);
@@ -223,7 +276,6 @@ TEST_F(BroadcastRoad, FromLoginThroughALiveBroadcastToItsEnd) {
     EXPECT_EQ(parsed(counters.last().at(0).toString())[0]["answerdCount"].asInt(), 1);
 
     // Switching to the screen stops the camera push first, then pushes the screen.
-    const std::string cameraStream = m_session->streamUrl;
     m_controller->set_direct_data(1);
     ASSERT_TRUE(waitFor([&] { return m_session->streamUrl != cameraStream; }));
     bool deskAnnounced = false;
@@ -232,20 +284,37 @@ TEST_F(BroadcastRoad, FromLoginThroughALiveBroadcastToItsEnd) {
             deskAnnounced || post.field("content").find("\"desk\"") != std::string::npos;
     }
     EXPECT_TRUE(deskAnnounced);
+    const std::string screenStream = m_session->streamUrl;
+    EXPECT_TRUE(playsPictureAndSound(screenStream)) << screenStream;
+    EXPECT_TRUE(mediatest::probeCodecs(cameraStream, 5).empty())
+        << "the camera's channel ended with the switch";
 
-    // Ending tells the platform and stops the push.
+    // Ending tells the platform and stops the push and the recordings.
     ASSERT_TRUE(m_controller->end_direct());
     EXPECT_TRUE(requested("live/pcEndLive"));
     EXPECT_FALSE(m_controller->is_direct());
+    EXPECT_TRUE(waitFor([&] { return nothingOfTheBroadcastRuns(screenStream); }));
     EXPECT_TRUE(m_messageBoxes.isEmpty()) << m_messageBoxes.join(" | ").toStdString();
 }
 
+TEST_F(BroadcastRoad, ClosingWhileLiveLeavesNothingRunning) {
+    goLiveWithTheCamera("20001");
+    const std::string announced = m_session->streamUrl;
+
+    // Closing the program ends the broadcast and lets the service answer before logging out.
+    m_controller->app_close();
+    EXPECT_TRUE(requested("live/pcEndLive"));
+    EXPECT_TRUE(nothingOfTheBroadcastRuns(announced));
+    const Json::Value recordings = m_platform->adminGet("media/recordings");
+    ASSERT_GE(recordings.size(), 1u);
+    for (const Json::Value& recording : recordings) {
+        EXPECT_GE(recording["files"].size(), 1u) << recording.toStyledString();
+    }
+}
+
 TEST_F(BroadcastRoad, LoginElsewhereEndsTheSessionAndItsPolling) {
-    logInWithGroup();
-    QSignalSpy ready(m_controller.get(), &DirectOpt::direct_isok);
-    ASSERT_TRUE(m_controller->set_room("20001"));
-    ASSERT_TRUE(ready.wait(kPatienceMs));
-    ASSERT_TRUE(m_controller->star_direct(0));
+    goLiveWithTheCamera("20001");
+    const std::string announced = m_session->streamUrl;
 
     QSignalSpy loggedOut(m_controller.get(), &DirectOpt::logout);
     Json::Value body(Json::objectValue);
@@ -254,6 +323,8 @@ TEST_F(BroadcastRoad, LoginElsewhereEndsTheSessionAndItsPolling) {
     ASSERT_TRUE(loggedOut.wait(kPatienceMs));
     EXPECT_TRUE(requested("live/pcEndLive")) << "the running broadcast is ended";
     EXPECT_FALSE(m_controller->is_direct());
+    // The service ends what the publisher who is gone left running.
+    EXPECT_TRUE(waitFor([&] { return nothingOfTheBroadcastRuns(announced); }));
 
     // Nothing keeps talking to the platform in the name of the lost session.
     m_platform->clearRequests();

@@ -24,6 +24,11 @@ void ControllerFixture::SetUp() {
     config.media_url = m_platform.baseUrl();
     imcore::IMManager::get().setConfig(config);
     writeConfig();
+    // No room servers either: the audio/video room stays inside this process, nothing is sent.
+    QFile library(m_folder.path() + "/avengine.ini");
+    ASSERT_TRUE(library.open(QIODevice::WriteOnly));
+    library.write("[room]\ntransport = local\n[media]\npublish = off\n");
+    library.close();
     rebuild();
 }
 

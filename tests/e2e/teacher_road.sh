@@ -25,7 +25,8 @@ finish() {
 trap finish EXIT
 
 platform_port=$(free_port) && prosody_port=$(free_port) || exit 1
-start_stand_ins "$work/services" "$platform_port" "$prosody_port" || exit 1
+rtmp_port=$(free_port) && media_http_port=$(free_port) || exit 1
+start_stand_ins "$work/services" "$platform_port" "$prosody_port" "$rtmp_port" "$media_http_port" || exit 1
 start_xvfb || exit 1
 start_pulseaudio "$work/pulse" || exit 1
 export XDG_RUNTIME_DIR="$work/runtime"
@@ -120,6 +121,21 @@ expect_request imvisitor/chat '\"stream\"'
 live_id=$(admin_get requests | grep -o '"name":"liveId","nameHex":"[0-9a-f]*","value":"[0-9]*"' | head -1 | grep -o '[0-9]*"$' | tr -d '"')
 [ -n "$live_id" ] || fail "no broadcast id in the start request"
 shot
+
+step announced-stream-plays
+# The address announced to the room plays on a standard player, and its picture moves.
+hls_url=$(admin_get requests | grep -o 'http://127.0.0.1:[0-9]*/hls/[0-9a-f]*\.m3u8' | head -1)
+[ -n "$hls_url" ] || fail "no HLS address was announced to the room"
+frames="$work/frames"
+mkdir -p "$frames"
+for _ in $(seq 1 20); do
+    timeout 20 ffmpeg -v error -y -i "$hls_url" -vf fps=1 -frames:v 3 "$frames/%d.png" \
+        </dev/null >/dev/null 2>&1 && [ -s "$frames/3.png" ] && break
+    sleep 1
+done
+[ -s "$frames/3.png" ] || fail "the announced address $hls_url did not play"
+[ "$(md5sum <"$frames/1.png")" != "$(md5sum <"$frames/3.png")" ] ||
+    fail "the announced stream's picture did not change over two seconds"
 
 step viewers-chat-gift-arrival
 before=$(region_signature "${chat_panel[@]}")

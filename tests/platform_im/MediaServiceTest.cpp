@@ -1,4 +1,5 @@
-// The IM library's push and record requests against the stand-in's media service.
+// The IM library's push and record requests against the stand-in's media service, started
+// without a media server.
 #include "PlatformImFixture.h"
 
 using namespace platformim;
@@ -6,9 +7,7 @@ using namespace platformim;
 namespace {
 
 constexpr int kSignatureRefused = 71001;
-constexpr int kUnknownChannel = 71003;
-constexpr int kAlreadyRecording = 71004;
-constexpr int kNotRecording = 71005;
+constexpr int kNoMediaServer = 71007;
 
 imcore::IMStreamParam streamParam(const std::string& channelName) {
     imcore::IMStreamParam param;
@@ -89,75 +88,27 @@ protected:
     imcore::IMRoomInfo m_room{123456, 654321};
 };
 
-TEST_F(MediaServiceTest, PushStartAnswersUrlsAndA64BitChannelThatStopEnds) {
+// The stand-in runs here without a media server: the requests travel through the library and
+// are answered with the service's own code, which the library hands on unchanged. Channels and
+// recordings against a real media server are tested in platform_media_tests.
+TEST_F(MediaServiceTest, RequestsWithoutAMediaServerAnswerItsCode) {
     imcore::IMStreamRsp rsp;
-    ASSERT_EQ(startPush("13900000001987654", rsp), 0);
-    ASSERT_FALSE(rsp.urls.empty());
-    EXPECT_NE(rsp.urls[0].url.find("13900000001987654"), std::string::npos) << rsp.urls[0].url;
-    EXPECT_EQ(rsp.urls[0].encode_type, 1);  // the kind asked for comes first
-    EXPECT_GT(rsp.channel_id, uint64_t(1) << 53);
-
-    Json::Value channels = platform().adminGet("media/channels");
-    ASSERT_EQ(channels.size(), 1u);
-    EXPECT_EQ(channels[0]["channelId"].asString(), std::to_string(rsp.channel_id));
-    EXPECT_EQ(channels[0]["identifier"].asString(), m_userId);
-    EXPECT_EQ(channels[0]["roomId"].asUInt(), 123456u);
-    EXPECT_EQ(channels[0]["videoSource"].asInt(), 1);
-    EXPECT_TRUE(channels[0]["running"].asBool());
-
-    // A neighbour id (one off, which a double would not tell apart) names no channel.
-    EXPECT_EQ(stopPush({rsp.channel_id + 1}), kUnknownChannel);
-    EXPECT_EQ(stopPush({rsp.channel_id}), 0);
-    EXPECT_FALSE(platform().adminGet("media/channels")[0]["running"].asBool());
-    EXPECT_EQ(stopPush({rsp.channel_id}), kUnknownChannel);
-
-    imcore::IMStreamRsp next;
-    ASSERT_EQ(startPush("13900000001987999", next), 0);
-    EXPECT_NE(next.channel_id, rsp.channel_id);
-}
-
-TEST_F(MediaServiceTest, StopWithOneUnknownIdEndsNothing) {
-    imcore::IMStreamRsp rsp;
-    ASSERT_EQ(startPush("c1", rsp), 0);
-    EXPECT_EQ(stopPush({rsp.channel_id, 42}), kUnknownChannel);
-    EXPECT_TRUE(platform().adminGet("media/channels")[0]["running"].asBool());
-}
-
-TEST_F(MediaServiceTest, RecordingsRunOncePerModeAndStopAnswersTheirFiles) {
-    EXPECT_EQ(startRecording(1), 0);
-    EXPECT_EQ(startRecording(1), kAlreadyRecording);
-    EXPECT_EQ(startRecording(0), 0);  // the second recording differs by its mode only
-
+    EXPECT_EQ(startPush("13900000001987654", rsp), kNoMediaServer);
+    EXPECT_EQ(stopPush({uint64_t(1) << 61}), kNoMediaServer);
+    EXPECT_EQ(startRecording(1), kNoMediaServer);
     std::vector<std::string> files;
-    EXPECT_EQ(stopRecording(0, files), 0);
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_NE(files[0].find(m_userId + "30001"), std::string::npos) << files[0];
-    std::vector<std::string> other;
-    EXPECT_EQ(stopRecording(1, other), 0);
-    ASSERT_EQ(other.size(), 1u);
-    EXPECT_NE(other[0], files[0]);
-    std::vector<std::string> none;
-    EXPECT_EQ(stopRecording(1, none), kNotRecording);
-
-    const Json::Value recordings = platform().adminGet("media/recordings");
-    ASSERT_EQ(recordings.size(), 2u);
-    EXPECT_EQ(recordings[0]["recordType"].asInt(), 1);
-    EXPECT_EQ(recordings[0]["classId"].asInt(), 7);
-    EXPECT_FALSE(recordings[0]["running"].asBool());
-    EXPECT_EQ(recordings[0]["files"][0].asString(), other[0]);
+    EXPECT_EQ(stopRecording(0, files), kNoMediaServer);
+    EXPECT_TRUE(files.empty());
+    EXPECT_EQ(platform().adminGet("media/channels").size(), 0u);
 }
 
 TEST_F(MediaServiceTest, StaleSignatureIsRefused) {
-    imcore::IMStreamRsp rsp;
-    ASSERT_EQ(startPush("c1", rsp), 0);
     // A new web login issues a new signature; the session still presents the old one.
     webLogin();
     imcore::IMStreamRsp refused;
     EXPECT_EQ(startPush("c2", refused), kSignatureRefused);
-    EXPECT_EQ(stopPush({rsp.channel_id}), kSignatureRefused);
+    EXPECT_EQ(stopPush({uint64_t(1) << 61}), kSignatureRefused);
     EXPECT_EQ(startRecording(1), kSignatureRefused);
-    EXPECT_EQ(platform().adminGet("media/channels").size(), 1u);
-    EXPECT_TRUE(platform().adminGet("media/channels")[0]["running"].asBool());
 }
 
 TEST_F(MediaServiceTest, RequestsWithoutBearerOrBodyAreRefused) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "avengine/AVError.h"
+
 namespace avengine::devices {
 
 /// What a backend device is.
@@ -30,6 +32,10 @@ struct RawFrame {
 
 /// Receives frames on the backend's capture thread.
 using FrameSink = std::function<void(RawFrame& frame)>;
+
+/// Receives recorded sound on the backend's capture thread: 48 kHz mono signed 16-bit
+/// samples, valid only during the call.
+using SampleSink = std::function<void(const int16_t* samples, size_t count)>;
 
 /// What to capture. Cameras use width, height (0: the device's default) and fps; the screen
 /// uses the region (right and bottom exclusive) and fps; audio devices use nothing.
@@ -66,6 +72,15 @@ public:
     /// AVError code (kErrDeviceNotFound, kErrDeviceFailed).
     virtual int open(const DeviceEntry& device, const CaptureSettings& settings, FrameSink sink,
                      std::unique_ptr<Stream>& stream) = 0;
+    /// Starts a listed microphone whose samples go to sink. Returns as open(); backends
+    /// without microphones answer kErrDeviceNotSupported.
+    virtual int openMicrophone(const DeviceEntry& device, SampleSink sink,
+                               std::unique_ptr<Stream>& stream) {
+        (void)device;
+        (void)sink;
+        (void)stream;
+        return kErrDeviceNotSupported;
+    }
 };
 
 /// Every backend compiled into the library, in listing order (made by the generated

@@ -1,9 +1,10 @@
 #include "Context.h"
 
 #include "AudioDevices.h"
-#include "LocalRoomTransport.h"
 #include "VideoDevices.h"
 #include "avengine/AVError.h"
+#include "config/LibraryConfig.h"
+#include "transport/RoomTransportFactory.h"
 
 namespace avengine {
 
@@ -88,6 +89,7 @@ void Context::runEnter(AVRoomMulti::Delegate* delegate, AVRoomMulti::EnterParam 
         if (result == kOk) {
             m_entry = std::move(entry);
             m_state = State::InRoom;
+            m_videoCtrl->setRoomMedia(true, m_entry->pipeline.get());
         } else {
             m_state = State::Started;
         }
@@ -101,8 +103,20 @@ std::unique_ptr<Context::Entry> Context::makeEntry(AVRoomMulti::Delegate* delega
                                                    const AVRoomMulti::EnterParam& param) {
     auto entry = std::make_unique<Entry>();
     entry->delegate = delegate;
-    entry->room = std::make_unique<Room>(m_callbacks, std::make_unique<LocalRoomTransport>(),
+    const LibraryConfig library = LibraryConfig::fromWorkingDirectory();
+    entry->room = std::make_unique<Room>(m_callbacks, createRoomTransport(library, m_config),
                                          delegate, m_config.identifier, param);
+    media::MediaPipeline* pipeline = nullptr;
+    if (library.publish) {
+        Room* room = entry->room.get();
+        entry->pipeline = std::make_unique<media::MediaPipeline>(
+            media::MediaPipeline::Settings{library.serviceUrl, library.rtmpUrl, m_config.identifier,
+                                           m_config.userSig, param.relationId},
+            room->getRole(),
+            [room](const std::string& streamName) { room->setStream(streamName); });
+        pipeline = entry->pipeline.get();
+        room->setRoleListener([pipeline](const std::string& role) { pipeline->setRole(role); });
+    }
 
     std::vector<devices::Backend*> audioBackends;
     std::vector<devices::Backend*> videoBackends;
@@ -114,11 +128,17 @@ std::unique_ptr<Context::Entry> Context::makeEntry(AVRoomMulti::Delegate* delega
 
     entry->audio = std::make_shared<AudioDeviceManager>(
         m_callbacks, audioBackends,
-        [](devices::Backend& backend,
-           const devices::DeviceEntry& device) -> std::unique_ptr<DeviceNode> {
+        [pipeline](devices::Backend& backend,
+                   const devices::DeviceEntry& device) -> std::unique_ptr<DeviceNode> {
             if (device.kind == devices::DeviceKind::Microphone) {
+                devices::SampleSink samples;
+                if (pipeline) {
+                    samples = [pipeline](const int16_t* data, size_t count) {
+                        pipeline->offerSamples(data, count);
+                    };
+                }
                 return std::make_unique<AudioDevice<AVMicDevice>>(backend, device, kDeviceTypeMic,
-                                                                  true);
+                                                                  true, std::move(samples));
             }
             if (device.kind == devices::DeviceKind::Speaker) {
                 return std::make_unique<AudioDevice<AVPlayerDevice>>(backend, device,
@@ -129,21 +149,50 @@ std::unique_ptr<Context::Entry> Context::makeEntry(AVRoomMulti::Delegate* delega
         listener);
     entry->video = std::make_shared<VideoDeviceManager>(
         m_callbacks, videoBackends,
-        [identifier](devices::Backend& backend,
-                     const devices::DeviceEntry& device) -> std::unique_ptr<DeviceNode> {
+        [identifier, pipeline](devices::Backend& backend,
+                               const devices::DeviceEntry& device) -> std::unique_ptr<DeviceNode> {
+            // With publishing on, the devices also feed the stream (a tap beside the preview)
+            // and the camera captures at the stream's size and rate.
+            auto tap = [pipeline](int srcType) -> VideoDelivery::FrameTap {
+                if (!pipeline) {
+                    return nullptr;
+                }
+                return [pipeline, srcType](const devices::RawFrame& raw) {
+                    pipeline->offerPicture(srcType, raw.data, raw.width, raw.height);
+                };
+            };
             if (device.kind == devices::DeviceKind::Camera) {
-                return std::make_unique<CameraDevice>(backend, device, identifier);
+                CameraDevice::CaptureOverride captureOverride;
+                if (pipeline) {
+                    captureOverride = [pipeline](devices::CaptureSettings& settings) {
+                        const media::VideoProfile profile = pipeline->cameraProfile();
+                        settings.width = profile.width;
+                        settings.height = profile.height;
+                        settings.fps = profile.fps;
+                    };
+                }
+                return std::make_unique<CameraDevice>(backend, device, identifier,
+                                                      tap(kVideoSrcTypeCamera), captureOverride);
             }
             if (device.kind == devices::DeviceKind::Screen) {
-                return std::make_unique<ScreenDevice>(backend, device, identifier);
+                return std::make_unique<ScreenDevice>(backend, device, identifier,
+                                                      tap(kVideoSrcTypeScreen));
             }
             return nullptr;
         },
         listener);
-    entry->video->addFixedDevice(
-        std::make_unique<RemoteVideoSink>(kDeviceTypeRemoteVideo, kVideoSrcTypeCamera));
-    entry->video->addFixedDevice(
-        std::make_unique<RemoteVideoSink>(kDeviceTypeRemoteScreenVideo, kVideoSrcTypeScreen));
+    auto cameraSink =
+        std::make_unique<RemoteVideoSink>(kDeviceTypeRemoteVideo, kVideoSrcTypeCamera);
+    auto screenSink =
+        std::make_unique<RemoteVideoSink>(kDeviceTypeRemoteScreenVideo, kVideoSrcTypeScreen);
+    // The room stops its players when it is left, before the entry (and these sinks) goes.
+    entry->room->playRemoteViews(
+        library.rtmpUrl, [camera = cameraSink.get(), screen = screenSink.get()](
+                             int videoSrcType, const std::string& member, devices::RawFrame& raw) {
+            (videoSrcType == kVideoSrcTypeScreen ? screen : camera)->deliver(member, raw);
+        });
+    entry->video->addFixedDevice(std::move(cameraSink));
+    entry->video->addFixedDevice(std::move(screenSink));
     entry->audio->rescan();
     entry->video->rescan();
     return entry;
@@ -151,11 +200,13 @@ std::unique_ptr<Context::Entry> Context::makeEntry(AVRoomMulti::Delegate* delega
 
 void Context::onDeviceState(const std::string& type, bool on) {
     Room* room = nullptr;
+    Entry* entry = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_entry) {
             return;
         }
+        entry = m_entry.get();
         room = m_entry->room.get();
         if (type == kDeviceTypeCamera) {
             m_videoCtrl->setCameraVideoSending(on);
@@ -171,6 +222,22 @@ void Context::onDeviceState(const std::string& type, bool on) {
         room->publish(MediaKind::Screen, on);
     } else if (type == kDeviceTypeMic) {
         room->publish(MediaKind::Audio, on);
+    }
+    updatePipeline(*entry, type, on);
+}
+
+void Context::updatePipeline(Entry& entry, const std::string& type, bool on) {
+    media::MediaPipeline* pipeline = entry.pipeline.get();
+    if (!pipeline) {
+        return;
+    }
+    if (type == kDeviceTypeCamera) {
+        pipeline->setVideoSource(kVideoSrcTypeCamera, on, pipeline->cameraProfile().fps);
+    } else if (type == kDeviceTypeLocalScreenVideo) {
+        auto* screen = dynamic_cast<ScreenDevice*>(entry.video->getDeviceById(type));
+        pipeline->setVideoSource(kVideoSrcTypeScreen, on, screen ? screen->captureRate() : 10);
+    } else if (type == kDeviceTypeMic) {
+        pipeline->setMicrophone(on);
     }
 }
 
@@ -200,6 +267,14 @@ void Context::runExit(bool notify) {
     }
     entry->audio->shutdown();
     entry->video->shutdown();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_videoCtrl->setRoomMedia(false, nullptr);
+    }
+    // Stopped while the room is still joined, so that the end of the stream is announced.
+    if (entry->pipeline) {
+        entry->pipeline->stop();
+    }
     entry->room->leave();
     {
         std::lock_guard<std::mutex> lock(m_mutex);

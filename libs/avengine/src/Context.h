@@ -10,6 +10,7 @@
 #include "DeviceManager.h"
 #include "Room.h"
 #include "avengine/AVContext.h"
+#include "media/MediaPipeline.h"
 
 namespace avengine {
 
@@ -38,6 +39,9 @@ private:
     /// What one room entry owns; made on the callback thread, dropped at exit.
     struct Entry {
         std::unique_ptr<Room> room;
+        /// The own stream; null when publishing is off. Declared after the room, which it
+        /// announces the stream to, and before the devices, which feed it.
+        std::unique_ptr<media::MediaPipeline> pipeline;
         std::shared_ptr<AudioDeviceManager> audio;
         std::shared_ptr<VideoDeviceManager> video;
         AVRoomMulti::Delegate* delegate = nullptr;
@@ -48,6 +52,8 @@ private:
     std::unique_ptr<Entry> makeEntry(AVRoomMulti::Delegate* delegate,
                                      const AVRoomMulti::EnterParam& param);
     void onDeviceState(const std::string& type, bool on);
+    /// Tells the own stream which sources are on (callback thread).
+    void updatePipeline(Entry& entry, const std::string& type, bool on);
     bool destroying() const;
 
     const Config m_config;

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 
 #include "avengine/AVControl.h"
+#include "avengine/AVError.h"
+#include "avengine/VideoFrame.h"
+#include "media/MediaPipeline.h"
 
 namespace avengine {
 
@@ -37,20 +41,58 @@ private:
     std::atomic<bool> m_echoCancellation{false};
 };
 
-/// Which local videos are being sent; the context updates it as devices open and close.
+/// Which local videos are being sent, which of them the own stream carries, and the stream's
+/// figures. The context updates it as devices open and close and as rooms are entered and
+/// left. Callable from any thread.
 class VideoCtrl final : public AVVideoCtrl {
 public:
     bool isCameraVideoSending() const override { return m_camera; }
     bool isScreenVideoSending() const override { return m_screen; }
 
+    int selectSendingSource(int videoSrcType) override {
+        if (videoSrcType != kVideoSrcTypeCamera && videoSrcType != kVideoSrcTypeScreen) {
+            return kErrInvalidArgument;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sendingSource = videoSrcType;
+        if (m_pipeline) {
+            m_pipeline->selectSource(videoSrcType);
+        }
+        return kOk;
+    }
+
+    int getStreamStats(AVStreamStats& stats) const override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_inRoom) {
+            return kErrNotInRoom;
+        }
+        stats = m_pipeline ? m_pipeline->stats() : AVStreamStats();
+        return kOk;
+    }
+
     void setCameraVideoSending(bool on) { m_camera = on; }
     void setScreenVideoSending(bool on) { m_screen = on; }
+
+    /// The room entry's stream (null with publishing off). Cleared before the pipeline is
+    /// stopped and dropped; once this returns no call into the old pipeline is running.
+    void setRoomMedia(bool inRoom, media::MediaPipeline* pipeline) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_inRoom = inRoom;
+        m_pipeline = pipeline;
+        if (m_pipeline) {
+            m_pipeline->selectSource(m_sendingSource);
+        }
+    }
 
     ~VideoCtrl() override = default;
 
 private:
     std::atomic<bool> m_camera{false};
     std::atomic<bool> m_screen{false};
+    mutable std::mutex m_mutex;
+    bool m_inRoom = false;
+    int m_sendingSource = kVideoSrcTypeCamera;
+    media::MediaPipeline* m_pipeline = nullptr;
 };
 
 }  // namespace avengine

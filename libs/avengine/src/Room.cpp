@@ -56,10 +56,25 @@ void Room::leave() {
     if (m_joined.exchange(false)) {
         m_transport->leave();
     }
+    if (m_players) {
+        m_players->stopAll();
+    }
 }
 
 void Room::publish(MediaKind kind, bool on) {
     m_transport->publish(kind, on);
+}
+
+void Room::setStream(const std::string& streamName) {
+    m_transport->setStream(streamName);
+}
+
+void Room::setRoleListener(std::function<void(const std::string& role)> listener) {
+    m_roleListener = std::move(listener);
+}
+
+void Room::playRemoteViews(std::string rtmpUrl, media::RemoteViewPlayers::Sink sink) {
+    m_players = std::make_unique<media::RemoteViewPlayers>(std::move(rtmpUrl), std::move(sink));
 }
 
 AVRoom::Info Room::getRoomInfo() const {
@@ -118,6 +133,13 @@ int Room::requestViewList(const std::vector<std::string>& identifiers,
             m_requestedViews = views;
         }
     }
+    if (result == kOk && m_players) {
+        std::vector<std::pair<std::string, int>> requested;
+        for (size_t i = 0; i < identifiers.size(); ++i) {
+            requested.emplace_back(identifiers[i], views[i].videoSrcType);
+        }
+        m_players->setViews(requested);
+    }
     if (callback) {
         m_callbacks.post([callback, identifiers, views, result, data] {
             callback(identifiers, views, result, data);
@@ -133,6 +155,9 @@ int Room::changeRole(const std::string& role, ChangeRoleCallback callback, void*
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_role = role;
+    }
+    if (m_roleListener) {
+        m_roleListener(role);
     }
     if (callback) {
         m_callbacks.post([callback, data] { callback(kOk, data); });
@@ -183,7 +208,17 @@ void Room::onMemberLeft(const std::string& identifier) {
         endpoint.camera = false;
         endpoint.screen = false;
     }
+    if (m_players) {
+        m_players->memberLeft(identifier);
+    }
     notifyEndpoints(kEndpointLeft, {identifier});
+}
+
+void Room::onMemberStream(const std::string& identifier, const std::string& streamName) {
+    // The own member's picture is shown from its capture, never played back from the server.
+    if (m_players && identifier != m_identifier) {
+        m_players->setStream(identifier, streamName);
+    }
 }
 
 void Room::onMemberMedia(const std::string& identifier, MediaKind kind, bool on) {

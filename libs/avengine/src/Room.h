@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include "CallbackThread.h"
 #include "RoomTransport.h"
 #include "avengine/AVRoom.h"
+#include "media/RemoteViewPlayers.h"
 
 namespace avengine {
 
@@ -28,6 +30,15 @@ public:
     void leave();
     /// Announces the own member's media (from the device managers).
     void publish(MediaKind kind, bool on);
+    /// Announces the own member's stream on the media server (empty: none).
+    void setStream(const std::string& streamName);
+    /// Told each accepted role, on the thread that called changeRole (the own stream's encoder
+    /// settings follow the role). Set once, before the room is handed out.
+    void setRoleListener(std::function<void(const std::string& role)> listener);
+    /// Plays the streams of the members that requestViewList names, from the media server's
+    /// application at rtmpUrl, into `sink`. Called once, before join; without it views are
+    /// only recorded. The sink is not called any more once leave() has returned.
+    void playRemoteViews(std::string rtmpUrl, media::RemoteViewPlayers::Sink sink);
 
     Info getRoomInfo() const override;
     AVEndpoint* getEndpointById(const std::string& identifier) override;
@@ -41,6 +52,7 @@ public:
                          bool screen) override;
     void onMemberLeft(const std::string& identifier) override;
     void onMemberMedia(const std::string& identifier, MediaKind kind, bool on) override;
+    void onMemberStream(const std::string& identifier, const std::string& streamName) override;
 
 private:
     class Endpoint;
@@ -62,6 +74,8 @@ private:
     std::vector<std::string> m_requestedIds;
     std::vector<View> m_requestedViews;
     std::string m_role;
+    std::function<void(const std::string& role)> m_roleListener;
+    std::unique_ptr<media::RemoteViewPlayers> m_players;
 };
 
 }  // namespace avengine

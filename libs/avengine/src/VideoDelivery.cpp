@@ -4,8 +4,8 @@
 
 namespace avengine {
 
-VideoDelivery::VideoDelivery(std::string identifier, int srcType)
-    : m_identifier(std::move(identifier)), m_srcType(srcType) {}
+VideoDelivery::VideoDelivery(std::string identifier, int srcType, FrameTap tap)
+    : m_identifier(std::move(identifier)), m_srcType(srcType), m_tap(std::move(tap)) {}
 
 int VideoDelivery::setPreviewParam(const AVVideoDevice::PreviewParam& param) {
     if (param.colorFormat != kColorFormatBgr24 || param.width < 0 || param.height < 0) {
@@ -35,8 +35,16 @@ void VideoDelivery::setPreTreatmentCallback(AVCameraDevice::PreTreatmentCallback
 }
 
 void VideoDelivery::deliver(devices::RawFrame& raw) {
+    deliver(raw, m_identifier);
+    // After the pre-processing, so that the stream carries the picture the preview shows.
+    if (m_tap) {
+        m_tap(raw);
+    }
+}
+
+void VideoDelivery::deliver(devices::RawFrame& raw, const std::string& identifier) {
     VideoFrame frame;
-    frame.identifier = m_identifier;
+    frame.identifier = identifier;
     frame.colorFormat = kColorFormatBgr24;
     frame.width = raw.width;
     frame.height = raw.height;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -13,7 +14,11 @@ namespace avengine {
 /// threads; a setter returns only when no call to the callback it replaces is running.
 class VideoDelivery {
 public:
-    VideoDelivery(std::string identifier, int srcType);
+    /// Also receives every own frame after the callbacks (the published stream's input), on
+    /// the capture thread; it must return quickly.
+    using FrameTap = std::function<void(const devices::RawFrame& raw)>;
+
+    VideoDelivery(std::string identifier, int srcType, FrameTap tap = nullptr);
 
     int setPreviewParam(const AVVideoDevice::PreviewParam& param);
     AVVideoDevice::PreviewParam previewParam() const;
@@ -22,10 +27,13 @@ public:
 
     /// Called on the capture thread for every frame.
     void deliver(devices::RawFrame& raw);
+    /// The same for a frame of another member (the remote sinks, on a player's thread).
+    void deliver(devices::RawFrame& raw, const std::string& identifier);
 
 private:
     const std::string m_identifier;
     const int m_srcType;
+    const FrameTap m_tap;
     mutable std::mutex m_mutex;
     AVVideoDevice::PreviewParam m_param;
     AVVideoDevice::PreviewCallback m_preview = nullptr;

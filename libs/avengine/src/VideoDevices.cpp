@@ -7,11 +7,13 @@
 namespace avengine {
 
 CameraDevice::CameraDevice(devices::Backend& backend, devices::DeviceEntry entry,
-                           std::string identifier)
+                           std::string identifier, VideoDelivery::FrameTap tap,
+                           CaptureOverride captureOverride)
     : DeviceBase(entry.id, kDeviceTypeCamera, {entry.name, backend.name()}, true),
       m_backend(backend),
       m_entry(std::move(entry)),
-      m_delivery(std::move(identifier), kVideoSrcTypeCamera) {}
+      m_delivery(std::move(identifier), kVideoSrcTypeCamera, std::move(tap)),
+      m_captureOverride(std::move(captureOverride)) {}
 
 CameraDevice::~CameraDevice() {
     close();
@@ -40,6 +42,9 @@ int CameraDevice::open() {
     settings.width = param.width;
     settings.height = param.height;
     settings.fps = 15;
+    if (m_captureOverride) {
+        m_captureOverride(settings);
+    }
     const int result = m_backend.open(
         m_entry, settings, [this](devices::RawFrame& raw) { m_delivery.deliver(raw); }, m_stream);
     m_open = result == kOk;
@@ -52,12 +57,17 @@ void CameraDevice::close() {
 }
 
 ScreenDevice::ScreenDevice(devices::Backend& backend, devices::DeviceEntry entry,
-                           std::string identifier)
+                           std::string identifier, VideoDelivery::FrameTap tap)
     : DeviceBase(entry.id, kDeviceTypeLocalScreenVideo, {entry.name, backend.name()}, true),
       m_backend(backend),
       m_entry(std::move(entry)),
-      m_delivery(std::move(identifier), kVideoSrcTypeScreen) {
+      m_delivery(std::move(identifier), kVideoSrcTypeScreen, std::move(tap)) {
     m_settings.fps = 10;
+}
+
+int ScreenDevice::captureRate() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_settings.fps;
 }
 
 ScreenDevice::~ScreenDevice() {
@@ -145,6 +155,17 @@ int RemoteVideoSink::setPreviewParam(const PreviewParam& param) {
 int RemoteVideoSink::setPreviewCallback(PreviewCallback callback, void* data) {
     m_delivery.setPreviewCallback(callback, data);
     return kOk;
+}
+
+void RemoteVideoSink::deliver(const std::string& identifier, devices::RawFrame& raw) {
+    if (!m_open) {
+        return;
+    }
+    // The preview may ask for one member only.
+    const std::string wanted = m_delivery.previewParam().identifier;
+    if (wanted.empty() || wanted == identifier) {
+        m_delivery.deliver(raw, identifier);
+    }
 }
 
 int RemoteVideoSink::open() {

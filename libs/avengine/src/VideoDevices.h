@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -12,7 +13,12 @@ namespace avengine {
 /// A camera of one of the backends.
 class CameraDevice final : public DeviceBase<AVCameraDevice> {
 public:
-    CameraDevice(devices::Backend& backend, devices::DeviceEntry entry, std::string identifier);
+    /// Adjusts the capture settings when the camera opens (to the published stream's size and
+    /// rate); called on the callback thread.
+    using CaptureOverride = std::function<void(devices::CaptureSettings& settings)>;
+
+    CameraDevice(devices::Backend& backend, devices::DeviceEntry entry, std::string identifier,
+                 VideoDelivery::FrameTap tap = nullptr, CaptureOverride captureOverride = nullptr);
     ~CameraDevice() override;
 
     int setPreviewParam(const PreviewParam& param) override;
@@ -26,14 +32,19 @@ private:
     devices::Backend& m_backend;
     const devices::DeviceEntry m_entry;
     VideoDelivery m_delivery;
+    const CaptureOverride m_captureOverride;
     std::unique_ptr<devices::Stream> m_stream;
 };
 
 /// The desktop capture of the screen backend.
 class ScreenDevice final : public DeviceBase<AVScreenVideoDevice> {
 public:
-    ScreenDevice(devices::Backend& backend, devices::DeviceEntry entry, std::string identifier);
+    ScreenDevice(devices::Backend& backend, devices::DeviceEntry entry, std::string identifier,
+                 VideoDelivery::FrameTap tap = nullptr);
     ~ScreenDevice() override;
+
+    /// Pictures per second of the capture (as set by setScreenCaptureParam, default 10).
+    int captureRate();
 
     int setPreviewParam(const PreviewParam& param) override;
     int setPreviewCallback(PreviewCallback callback, void* data) override;
@@ -55,11 +66,14 @@ private:
     std::unique_ptr<devices::Stream> m_stream;
 };
 
-/// Where the video of other members arrives. The room's transport feeds it; switching it on
+/// Where the video of other members arrives. The room's players feed it; switching it on
 /// or off only decides whether received frames are handed on.
 class RemoteVideoSink final : public DeviceBase<AVVideoDevice> {
 public:
     RemoteVideoSink(const std::string& type, int srcType);
+
+    /// A picture of `identifier`'s stream, on a player's thread; dropped while closed.
+    void deliver(const std::string& identifier, devices::RawFrame& raw);
 
     int setPreviewParam(const PreviewParam& param) override;
     int setPreviewCallback(PreviewCallback callback, void* data) override;

@@ -17,8 +17,10 @@
 #include <sys/stat.h>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -34,6 +36,10 @@ struct Options {
     std::string prosodyConfig;
     imcore::IMConfig im;
     double viewersPerMinute = 0;  // 0: no simulated viewers
+    // The media service fronts a media server when all three are given.
+    int mediaRtmpPort = 0;
+    int mediaHttpPort = 0;
+    std::string mediaDir;
 };
 
 // The platform's own IM account, which relays messages into the rooms' groups.
@@ -44,11 +50,14 @@ void printUsage() {
                  "         [--prosody-config FILE | --prosody-dir DIR] [--im-host HOST]\n"
                  "         [--im-port N] [--im-domain NAME] [--im-muc-domain NAME]\n"
                  "         [--simulate-viewers slow|normal|fast|PER_MINUTE]\n"
+                 "         [--media-rtmp-port N --media-http-port N --media-dir DIR]\n"
                  "  --port 0 picks a free port; the first line on stdout names it.\n"
                  "  --persist writes every change back to the data file (created from the demo\n"
                  "            data when it does not exist yet).\n"
                  "  --prosody-config / --prosody-dir turn the IM side on: accounts are set up\n"
-                 "            with prosodyctl and that configuration (DIR/prosody.cfg.lua).\n";
+                 "            with prosodyctl and that configuration (DIR/prosody.cfg.lua).\n"
+                 "  --media-* name the media server started by scripts/media-start (its ports\n"
+                 "            and folder); without them the media routes answer 71007.\n";
 }
 
 bool parseOptions(int argc, char** argv, Options& options) {
@@ -81,6 +90,16 @@ bool parseOptions(int argc, char** argv, Options& options) {
                 return false;
             }
             options.im.port = static_cast<int>(port);
+        } else if ((arg == "--media-rtmp-port" || arg == "--media-http-port") && hasValue) {
+            char* end = nullptr;
+            const long port = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || port < 1 || port > 65535) {
+                return false;
+            }
+            (arg == "--media-rtmp-port" ? options.mediaRtmpPort : options.mediaHttpPort) =
+                static_cast<int>(port);
+        } else if (arg == "--media-dir" && hasValue) {
+            options.mediaDir = argv[++i];
         } else if (arg == "--im-domain" && hasValue) {
             options.im.domain = argv[++i];
         } else if (arg == "--im-muc-domain" && hasValue) {
@@ -94,7 +113,11 @@ bool parseOptions(int argc, char** argv, Options& options) {
             return false;
         }
     }
-    return options.port >= 0 && (!options.persist || !options.dataFile.empty());
+    // The media options come together or not at all.
+    const int mediaOptions =
+        (options.mediaRtmpPort != 0) + (options.mediaHttpPort != 0) + !options.mediaDir.empty();
+    return options.port >= 0 && (!options.persist || !options.dataFile.empty()) &&
+           (mediaOptions == 0 || mediaOptions == 3);
 }
 
 bool fileExists(const std::string& path) {
@@ -141,9 +164,28 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The media service answers the IM library's push and record requests; it needs only the
-    // signatures the logins issued.
-    auto media = std::make_shared<platform::MediaService>(state, server.baseUrl());
+    // The media service answers stream key, push and record requests and the media server's
+    // hooks; it checks the signatures the logins issued and ends an old login's media.
+    std::optional<platform::MediaServerConfig> mediaServer;
+    if (!options.mediaDir.empty()) {
+        // Either side may start first: the stand-in makes the folders it shares with the server.
+        std::error_code folderError;
+        const std::string folder = std::filesystem::absolute(options.mediaDir, folderError);
+        for (const char* sub : {"rec", "files", "channels"}) {
+            if (!folderError) {
+                std::filesystem::create_directories(folder + "/" + sub, folderError);
+            }
+        }
+        if (folderError) {
+            std::cerr << "vantrel-platform: cannot use the media folder " << options.mediaDir
+                      << ": " << folderError.message() << std::endl;
+            return 1;
+        }
+        mediaServer =
+            platform::MediaServerConfig{options.mediaRtmpPort, options.mediaHttpPort, folder};
+    }
+    auto media = std::make_shared<platform::MediaService>(state, mediaServer);
+    state.addListener(media);
     server.addHandler("media/", [media](const httplib::Request& request, const std::string& route,
                                         const std::string& body, httplib::Response& response) {
         media->handle(request, route, body, response);

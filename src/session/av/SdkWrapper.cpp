@@ -316,6 +316,14 @@ int SdkWrapper::changeRole(const std::string& role) {
         role, [](int, void*) {}, nullptr);
 }
 
+int SdkWrapper::selectSendingSource(int videoSrcType) {
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    if (m_videoCtrl == nullptr) {
+        return 1;
+    }
+    return m_videoCtrl->selectSendingSource(videoSrcType);
+}
+
 void SdkWrapper::setVideoItems(PaintedItem* paint, PaintedItem* previewCamera) {
     m_paint = paint;
     m_previewCamera = previewCamera;

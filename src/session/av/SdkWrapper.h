@@ -55,6 +55,9 @@ public:
     /// else 0. Updates the session store's viewUserId and viewSrcType.
     int selectRemoteView(const std::string& identifier, int videoSrcType);
     int changeRole(const std::string& role);
+    /// Which picture the own stream carries: avengine::kVideoSrcTypeCamera or
+    /// kVideoSrcTypeScreen. 1 before the context has started, else the library's code.
+    int selectSendingSource(int videoSrcType);
 
     int listMics(std::vector<DeviceEntry>& target);
     int listPlayers(std::vector<DeviceEntry>& target);

@@ -84,11 +84,15 @@ private:
 
 /// A record stream (microphone) or a playback stream of silence (speaker) on its own thread.
 /// Each read or write blocks for one 20 ms fragment at most, after which the stop flag is
-/// looked at, so stopping takes at most one fragment before the join.
+/// looked at, so stopping takes at most one fragment before the join. Recorded fragments go to
+/// the sink, if any.
 class PulseStream final : public Stream {
 public:
-    PulseStream(pa_simple* connection, bool record)
-        : m_connection(connection), m_record(record), m_thread([this] { run(); }) {}
+    PulseStream(pa_simple* connection, bool record, SampleSink sink)
+        : m_connection(connection),
+          m_record(record),
+          m_sink(std::move(sink)),
+          m_thread([this] { run(); }) {}
 
     ~PulseStream() override {
         m_stopping = true;
@@ -109,6 +113,10 @@ private:
                 if (result < 0) {
                     return;
                 }
+                if (m_record && m_sink) {
+                    m_sink(reinterpret_cast<const int16_t*>(fragment.data()),
+                           fragment.size() / sizeof(int16_t));
+                }
             }
         });
     }
@@ -118,6 +126,7 @@ private:
 
     pa_simple* const m_connection;
     const bool m_record;
+    const SampleSink m_sink;
     std::atomic<bool> m_stopping{false};
     std::thread m_thread;
 };
@@ -132,6 +141,20 @@ public:
 
     int open(const DeviceEntry& device, const CaptureSettings&, FrameSink,
              std::unique_ptr<Stream>& stream) override {
+        return openStream(device, nullptr, stream);
+    }
+
+    int openMicrophone(const DeviceEntry& device, SampleSink sink,
+                       std::unique_ptr<Stream>& stream) override {
+        if (device.kind != DeviceKind::Microphone) {
+            return kErrDeviceNotSupported;
+        }
+        return openStream(device, std::move(sink), stream);
+    }
+
+private:
+    static int openStream(const DeviceEntry& device, SampleSink sink,
+                          std::unique_ptr<Stream>& stream) {
         const bool record = device.kind == DeviceKind::Microphone;
         const std::string prefix = record ? kSourcePrefix : kSinkPrefix;
         if (device.id.compare(0, prefix.size(), prefix) != 0) {
@@ -150,7 +173,7 @@ public:
         if (!connection) {
             return kErrDeviceFailed;
         }
-        stream = std::make_unique<PulseStream>(connection, record);
+        stream = std::make_unique<PulseStream>(connection, record, std::move(sink));
         return kOk;
     }
 };

@@ -6,6 +6,7 @@
 
 #include "Backend.h"
 #include "PacedThread.h"
+#include "TimeCode.h"
 #include "avengine/AVError.h"
 
 namespace avengine::devices {
@@ -26,7 +27,8 @@ constexpr uint8_t kGlyphs[12][7] = {
 };
 
 /// Draws the synthetic picture: eight colour bars scrolling sideways, a white square
-/// bouncing across them and the wall-clock time with milliseconds.
+/// bouncing across them, the wall-clock time with milliseconds and, across the top, the same
+/// instant as a machine-readable time code (TimeCode.h).
 class PatternPainter {
 public:
     PatternPainter(int width, int height)
@@ -54,6 +56,8 @@ public:
         const int step = (frameNumber * 8) % (2 * travel);
         fill(step < travel ? step : 2 * travel - step, (m_height - box) / 2, box, box, 255);
         drawTime();
+        timecode::stamp(m_pixels.data(), m_width, m_height, m_width * 3,
+                        timecode::nowMilliseconds());
         return RawFrame{m_width, m_height, m_pixels.data(), static_cast<uint32_t>(m_pixels.size())};
     }
 

@@ -23,6 +23,10 @@ public:
         std::string appIdText;
         /// The own member's identifier in every room (the user id).
         std::string identifier;
+        /// The user signature that the IM login was given: the credential with which the
+        /// library signs in to the room's servers and asks for its stream key. A secret: the
+        /// library never logs it.
+        std::string userSig;
     };
 
     /// Called exactly once per start call that returned 0.

@@ -16,6 +16,11 @@ enum AVError : int {
     kErrInvalidArgument = 1004,
     /// The call needs a room and there is none.
     kErrNotInRoom = 1005,
+    /// The room's server could not be reached, did not answer in time, or ended the
+    /// connection.
+    kErrRoomServer = 1101,
+    /// The room's server refused the identifier and user signature.
+    kErrRoomLoginRefused = 1102,
     /// A view request names an identifier that is not in the room.
     kErrEndpointNotFound = 1201,
     /// No device with this id is known to the manager.
@@ -24,6 +29,19 @@ enum AVError : int {
     kErrDeviceFailed = 1302,
     /// The device cannot do what was asked (input selection of an output device and the like).
     kErrDeviceNotSupported = 1303,
+    /// The platform refused to issue a stream key (wrong or outdated user signature); the
+    /// stream statistics' text carries the platform's code.
+    kErrMediaKeyRefused = 1401,
+    /// The platform's media service could not be reached or did not answer with a key.
+    kErrMediaServiceFailed = 1402,
+    /// The media server could not be reached.
+    kErrMediaServerUnreachable = 1403,
+    /// The media server refused the stream (its key was not accepted).
+    kErrMediaServerRefused = 1404,
+    /// The connection to the media server broke or stalled while publishing.
+    kErrMediaConnectionLost = 1405,
+    /// The encoder could not be opened or failed.
+    kErrMediaEncoderFailed = 1406,
 };
 
 }  // namespace avengine

@@ -5,7 +5,9 @@
 namespace avengine {
 
 /// Rooms shared by the contexts of this process: every context that enters the same relation
-/// id meets the same room, through one process-wide table.
+/// id meets the same room, through one process-wide table. Listeners are called with the
+/// table's lock held. The in-process stand-in for the networked transport, used by tests that
+/// need no server.
 class LocalRoomTransport final : public RoomTransport {
 public:
     ~LocalRoomTransport() override;
@@ -14,6 +16,7 @@ public:
              uint32_t& roomId) override;
     void leave() override;
     void publish(MediaKind kind, bool on) override;
+    void setStream(const std::string& streamName) override;
 
 private:
     bool m_joined = false;

@@ -1,4 +1,4 @@
-#include "LocalRoomTransport.h"
+#include "transport/LocalRoomTransport.h"
 
 #include <map>
 #include <mutex>
@@ -14,6 +14,7 @@ struct Member {
     bool audio = false;
     bool camera = false;
     bool screen = false;
+    std::string stream;
 };
 
 struct SharedRoom {
@@ -66,8 +67,11 @@ int LocalRoomTransport::join(uint32_t relationId, bool create, const std::string
     }
     for (const Member& member : room.members) {
         listener->onMemberEntered(member.identifier, member.audio, member.camera, member.screen);
+        if (!member.stream.empty()) {
+            listener->onMemberStream(member.identifier, member.stream);
+        }
     }
-    room.members.push_back(Member{identifier, listener});
+    room.members.push_back(Member{identifier, listener, false, false, false, {}});
     for (const Member& member : room.members) {
         member.listener->onMemberEntered(identifier, false, false, false);
     }
@@ -127,6 +131,26 @@ void LocalRoomTransport::publish(MediaKind kind, bool on) {
     flag = on;
     for (const Member& member : found->second.members) {
         member.listener->onMemberMedia(m_identifier, kind, on);
+    }
+}
+
+void LocalRoomTransport::setStream(const std::string& streamName) {
+    if (!m_joined || (!streamName.empty() && !isPlainStreamName(streamName))) {
+        return;
+    }
+    Hub& table = hub();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    auto found = table.rooms.find(m_relationId);
+    if (found == table.rooms.end()) {
+        return;
+    }
+    Member* self = findMember(found->second, m_identifier);
+    if (!self || self->stream == streamName) {
+        return;
+    }
+    self->stream = streamName;
+    for (const Member& member : found->second.members) {
+        member.listener->onMemberStream(m_identifier, streamName);
     }
 }
 

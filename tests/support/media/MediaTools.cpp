@@ -1,0 +1,144 @@
+#include "MediaTools.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+
+namespace mediatest {
+
+namespace {
+
+/// Longest a background publisher runs: more than any test needs.
+constexpr int kPublisherLimitSeconds = 120;
+
+pid_t spawn(const std::vector<std::string>& args, int outputFd) {
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid == 0) {
+        // Nothing of it may outlive a test process that dies.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) {
+            _exit(127);
+        }
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, STDIN_FILENO);
+        dup2(outputFd >= 0 ? outputFd : null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        std::vector<char*> argv;
+        for (const std::string& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int reap(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> underTimeout(int seconds, const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"timeout", "-k", "5", std::to_string(seconds)};
+    all.insert(all.end(), args.begin(), args.end());
+    return all;
+}
+
+}  // namespace
+
+ToolResult runTool(const std::vector<std::string>& args, int seconds) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    const pid_t pid = spawn(underTimeout(seconds, args), fds[1]);
+    close(fds[1]);
+    ToolResult result;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(fds[0], buffer, sizeof buffer)) > 0) {
+        result.output.append(buffer, static_cast<size_t>(got));
+    }
+    close(fds[0]);
+    result.status = reap(pid);
+    return result;
+}
+
+std::set<std::string> probeCodecs(const std::string& url, int seconds) {
+    const ToolResult result =
+        runTool({"ffprobe", "-v", "error", "-rw_timeout", "10000000", "-show_entries",
+                 "stream=codec_name", "-of", "default=noprint_wrappers=1:nokey=1", url},
+                seconds);
+    std::set<std::string> codecs;
+    if (result.status != 0) {
+        return codecs;
+    }
+    std::istringstream lines(result.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty()) {
+            codecs.insert(line);
+        }
+    }
+    return codecs;
+}
+
+double probeDuration(const std::string& path) {
+    const ToolResult result = runTool({"ffprobe", "-v", "error", "-show_entries", "format=duration",
+                                       "-of", "default=noprint_wrappers=1:nokey=1", path},
+                                      20);
+    return result.status == 0 ? std::atof(result.output.c_str()) : -1;
+}
+
+Publisher::Publisher(const std::string& url, int seconds) {
+    std::vector<std::string> args = {"ffmpeg",      "-nostdin", "-v",
+                                     "error",       "-re",      "-f",
+                                     "lavfi",       "-i",       "testsrc2=size=640x360:rate=25",
+                                     "-f",          "lavfi",    "-i",
+                                     "sine",        "-c:v",     "libx264",
+                                     "-preset",     "veryfast", "-tune",
+                                     "zerolatency", "-g",       "25",
+                                     "-c:a",        "aac"};
+    if (seconds > 0) {
+        args.insert(args.end(), {"-t", std::to_string(seconds)});
+    }
+    args.insert(args.end(), {"-f", "flv", url});
+    m_pid = spawn(underTimeout(kPublisherLimitSeconds, args), -1);
+}
+
+Publisher::~Publisher() {
+    stop();
+}
+
+int Publisher::wait() {
+    if (m_pid <= 0) {
+        return -1;
+    }
+    const int status = reap(m_pid);
+    m_pid = 0;
+    return status;
+}
+
+void Publisher::stop() {
+    if (m_pid > 0) {
+        // `timeout` hands the signal on to ffmpeg.
+        kill(m_pid, SIGTERM);
+        reap(m_pid);
+        m_pid = 0;
+    }
+}
+
+}  // namespace mediatest

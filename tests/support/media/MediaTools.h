@@ -1,0 +1,49 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace mediatest {
+
+/// The outcome of an external program run to its end under `timeout`.
+struct ToolResult {
+    int status = -1;  ///< exit status; 124 when `timeout` ended it
+    std::string output;
+};
+
+/// Runs `args` (no shell) under `timeout SECONDS`, standard output captured, standard error
+/// dropped, standard input empty.
+ToolResult runTool(const std::vector<std::string>& args, int seconds);
+
+/// The codec names ffprobe finds in `url` (or a file), e.g. {"h264", "aac"}; empty when it
+/// cannot read it within `seconds`.
+std::set<std::string> probeCodecs(const std::string& url, int seconds = 20);
+
+/// The duration in seconds ffprobe reads from a file's container; negative when unreadable.
+double probeDuration(const std::string& path);
+
+/// Publishes a moving test picture with sound (H.264 + AAC, 640x360, 25 fps, real time) to an
+/// RTMP URL with the ffmpeg command, in the background, until stop() or the destructor.
+/// The URL carries the stream key: it is never printed.
+class Publisher {
+public:
+    /// `seconds`: how long it publishes at most (0: until stopped, within a safety limit).
+    explicit Publisher(const std::string& url, int seconds = 0);
+    ~Publisher();
+    Publisher(const Publisher&) = delete;
+    Publisher& operator=(const Publisher&) = delete;
+
+    /// Waits until the publisher ended by itself; returns its exit status (0: it published to
+    /// the end). Gives up at the safety limit and stops it then.
+    int wait();
+    /// Ends it now.
+    void stop();
+
+private:
+    pid_t m_pid = 0;
+};
+
+}  // namespace mediatest
