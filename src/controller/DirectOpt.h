@@ -127,8 +127,9 @@ public:
     Q_INVOKABLE bool isItself(QString userid);
 
 private:
-    /// Closes the devices, leaves IM, ends a running broadcast and leaves the room, in that order.
-    /// Used when the application closes and when the account was taken over elsewhere.
+    /// Ends a running broadcast (waiting up to 3 s for the service to answer the push and record
+    /// stops), closes the devices, leaves IM and leaves the room, in that order. Used when the
+    /// application closes and when the account was taken over elsewhere.
     void tearDown();
     /// Creates and starts the audio/video context; the outcome arrives in context_slot.
     void startAvContext();

@@ -297,6 +297,38 @@ TEST_F(BroadcastRoad, FromLoginThroughALiveBroadcastToItsEnd) {
     EXPECT_TRUE(m_messageBoxes.isEmpty()) << m_messageBoxes.join(" | ").toStdString();
 }
 
+TEST_F(BroadcastRoad, WithoutAStreamKeyThePushFailsAndNothingIsAnnounced) {
+    // The library asks for its key where the platform has none to give.
+    std::string refusingService = m_platform->baseUrl() + "refusing";
+    writeFile("avengine.ini", "[xmpp]\nport=" + std::to_string(m_prosody.port()) +
+                                  "\n[media]\nservice_url=" + refusingService +
+                                  "\nrtmp_url=" + m_media.rtmpUrl() + "\n");
+    logInWithGroup();
+    QSignalSpy ready(m_controller.get(), &DirectOpt::direct_isok);
+    ASSERT_TRUE(m_controller->set_room("20001"));
+    ASSERT_TRUE(ready.wait(kPatienceMs));
+    ASSERT_TRUE(m_controller->star_direct(0));
+
+    // The push start is refused (nothing is published), reported, and asked again later.
+    ASSERT_TRUE(waitFor([this] {
+        for (const auto& report : m_platform->requestsTo("system/errorMsg")) {
+            if (report.field("errorCode") == "71006" && report.field("errorType") == "TX") {
+                return true;
+            }
+        }
+        return false;
+    }));
+    QTest::qWait(1500);
+    EXPECT_GE(m_platform->requestsTo("system/errorMsg").size(), 2u) << "the push is asked again";
+    EXPECT_TRUE(m_session->streamUrl.empty());
+    for (const auto& post : m_platform->requestsTo("imvisitor/chat")) {
+        EXPECT_EQ(post.field("content").find("\"stream\""), std::string::npos);
+    }
+    EXPECT_EQ(m_platform->adminGet("media/channels").size(), 0u);
+    ASSERT_TRUE(m_controller->end_direct());
+    EXPECT_EQ(m_platform->adminGet("media/channels").size(), 0u);
+}
+
 TEST_F(BroadcastRoad, ClosingWhileLiveLeavesNothingRunning) {
     goLiveWithTheCamera("20001");
     const std::string announced = m_session->streamUrl;
