@@ -138,6 +138,9 @@ private:
     /// Rebuilds `list` from the audio/video library's devices of one kind.
     using DeviceLister = int (SdkWrapper::*)(std::vector<DeviceEntry>&);
     void refreshDeviceList(std::vector<DeviceEntry>& list, DeviceLister lister);
+    /// Points the microphone's level controls at the microphone now in use, when it changed
+    /// (the first one at room entry, a pick, one the library fell back to); none without one.
+    void followMicrophoneInUse();
     /// The numeric user id that goes into source-switch messages.
     long long ownNumericId() const;
     /// Shows `identifier`'s picture of `videoSrcType` when the viewers' side asks for it.
@@ -173,4 +176,6 @@ private:
     // Push starts that failed in a row; a failed start is retried only a few times, with a pause.
     int m_pushRetries = 0;
     std::unique_ptr<platform::MicrophoneLevel> m_micLevel;
+    // The microphone whose controls m_micLevel holds.
+    std::string m_micLevelDeviceId;
 };

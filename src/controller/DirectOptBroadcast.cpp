@@ -75,6 +75,8 @@ void DirectOpt::enter_room_slot(int code, QString* msg) {
     emit player_list(deviceListJson(m_playerList));
     refreshDeviceList(m_micList, &SdkWrapper::listMics);
     emit mic_list(deviceListJson(m_micList), QString::fromStdString(session.defaultMicId));
+    // The gain pull-back acts on the microphone in use from the start, not only after a pick.
+    followMicrophoneInUse();
     refreshDeviceList(m_cameraList, &SdkWrapper::listCameras);
     emit camera_list(deviceListJson(m_cameraList), QString::fromStdString(session.defaultCameraId));
     session.roomEntered = true;

@@ -48,6 +48,17 @@ void DirectOpt::set_mic(int cur_index) {
         wrapper.selectMic(id);
     }
     m_micLevel = platform::MicrophoneLevel::forDevice(wrapper.currentMicId());
+    m_micLevelDeviceId = wrapper.currentMicId();
+}
+
+void DirectOpt::followMicrophoneInUse() {
+    const std::string current = g_userInfo->avWrapper.currentMicId();
+    if (current == m_micLevelDeviceId && (m_micLevel != nullptr || current.empty())) {
+        return;
+    }
+    m_micLevelDeviceId = current;
+    // Without a microphone in use there is nothing of the teacher's to pull back.
+    m_micLevel = current.empty() ? nullptr : platform::MicrophoneLevel::forDevice(current);
 }
 
 void DirectOpt::set_open_mic(bool is_open) {
@@ -65,6 +76,7 @@ void DirectOpt::open_mic_slot(int code, AVDevice::DeviceOperation oper) {
     if (oper == AVDevice::DeviceOperationOpen) {
         if (code == 0) {
             m_micOpen = true;
+            followMicrophoneInUse();
             session.avWrapper.setAudioSwitches();
             ConfigFile(session.configPath)
                 .rememberMic(session.avWrapper.currentMicId(), session.defaultMicId);
@@ -102,6 +114,7 @@ void DirectOpt::open_camera_slot(int code, AVDevice::DeviceOperation oper) {
 }
 
 void DirectOpt::mic_agc_timer() {
+    followMicrophoneInUse();
     if (m_micLevel == nullptr) {
         return;
     }

@@ -6,6 +6,8 @@
 #include <json/reader.h>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +33,24 @@ Json::Value parsed(const QString& text) {
     Json::Value value;
     Json::Reader().parse(text.toStdString(), value);
     return value;
+}
+
+/// pactl's answer, for the sound server the test runs against (scripts/with-pulseaudio).
+QString pactl(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("pactl"), arguments);
+    process.waitForFinished(5000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QString sourceVolume(const std::string& deviceId) {
+    const QString source = QString::fromStdString(deviceId).section(':', 2);
+    return pactl({QStringLiteral("get-source-volume"), source});
+}
+
+void setSourceVolume(const std::string& deviceId, const char* volume) {
+    pactl({QStringLiteral("set-source-volume"), QString::fromStdString(deviceId).section(':', 2),
+           QString::fromLatin1(volume)});
 }
 
 Json::Value viewerData(const std::string& userId, const std::string& nick,
@@ -327,6 +347,43 @@ TEST_F(BroadcastRoad, WithoutAStreamKeyThePushFailsAndNothingIsAnnounced) {
     EXPECT_EQ(m_platform->adminGet("media/channels").size(), 0u);
     ASSERT_TRUE(m_controller->end_direct());
     EXPECT_EQ(m_platform->adminGet("media/channels").size(), 0u);
+}
+
+TEST_F(BroadcastRoad, TheGainOfTheMicrophoneInUseIsPulledBackWithoutAPick) {
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("PULSE_SERVER")) << "run under scripts/with-pulseaudio";
+    const QString second = pactl({"load-module", "module-null-source", "source_name=second_source"});
+    logInWithGroup();
+    QSignalSpy ready(m_controller.get(), &DirectOpt::direct_isok);
+    QSignalSpy microphones(m_controller.get(), &DirectOpt::mic_list);
+    ASSERT_TRUE(m_controller->set_room("20001"));
+    ASSERT_TRUE(ready.wait(kPatienceMs));
+    const Json::Value listed = parsed(microphones.at(0).at(0).toString());
+    ASSERT_EQ(listed.size(), 2u);
+    // Every two seconds in the product; a short period here instead of sleeping through it.
+    for (QTimer* timer : m_controller->findChildren<QTimer*>()) {
+        if (timer->interval() == 2000) {
+            timer->setInterval(50);
+        }
+    }
+
+    // The microphone made current at room entry is pulled back, though nobody picked it.
+    const std::string first = m_session->avWrapper.currentMicId();
+    ASSERT_FALSE(first.empty());
+    setSourceVolume(first, "130%");
+    EXPECT_TRUE(waitFor([&] { return sourceVolume(first).contains(" 80%"); }))
+        << sourceVolume(first).toStdString();
+
+    // After a pick of the other one, only that one is pulled back.
+    const int otherIndex = listed[0]["device_id"].asString() == first ? 1 : 0;
+    m_controller->set_mic(otherIndex);
+    const std::string other = m_session->avWrapper.currentMicId();
+    ASSERT_NE(other, first);
+    setSourceVolume(first, "130%");
+    setSourceVolume(other, "130%");
+    EXPECT_TRUE(waitFor([&] { return sourceVolume(other).contains(" 80%"); }))
+        << sourceVolume(other).toStdString();
+    EXPECT_TRUE(sourceVolume(first).contains("130%")) << sourceVolume(first).toStdString();
+    pactl({"unload-module", second});
 }
 
 TEST_F(BroadcastRoad, ClosingWhileLiveLeavesNothingRunning) {
