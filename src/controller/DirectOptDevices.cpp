@@ -88,7 +88,7 @@ void DirectOpt::open_mic_slot(int code, AVDevice::DeviceOperation oper) {
         m_micOpen = false;
     } else {
         logLibraryFailure(VANTREL_HERE, "close mic fail code ", code);
-            showTeacherMessage("关闭麦克失败！");
+        showTeacherMessage("关闭麦克失败！");
     }
     emit open_miced(m_micOpen);
 }
@@ -108,7 +108,7 @@ void DirectOpt::open_camera_slot(int code, AVDevice::DeviceOperation oper) {
         m_cameraOpen = false;
     } else {
         logLibraryFailure(VANTREL_HERE, "close camera fail code ", code);
-            showTeacherMessage("关闭摄像头失败！");
+        showTeacherMessage("关闭摄像头失败！");
     }
     emit open_cameraed(m_cameraOpen);
 }

@@ -7,10 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 #include <set>
 
@@ -350,8 +350,10 @@ TEST_F(BroadcastRoad, WithoutAStreamKeyThePushFailsAndNothingIsAnnounced) {
 }
 
 TEST_F(BroadcastRoad, TheGainOfTheMicrophoneInUseIsPulledBackWithoutAPick) {
-    ASSERT_FALSE(qEnvironmentVariableIsEmpty("PULSE_SERVER")) << "run under scripts/with-pulseaudio";
-    const QString second = pactl({"load-module", "module-null-source", "source_name=second_source"});
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        << "run under scripts/with-pulseaudio";
+    const QString second =
+        pactl({"load-module", "module-null-source", "source_name=second_source"});
     logInWithGroup();
     QSignalSpy ready(m_controller.get(), &DirectOpt::direct_isok);
     QSignalSpy microphones(m_controller.get(), &DirectOpt::mic_list);
