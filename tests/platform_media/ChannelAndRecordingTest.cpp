@@ -37,6 +37,32 @@ std::string urlOfKind(const Json::Value& reply, int kind) {
     return std::string();
 }
 
+/// A member publishing with a channel and the type-0 recording running, as a live teacher has.
+struct LiveMember {
+    Login login;
+    StreamKey key;
+    std::unique_ptr<Publisher> publisher;
+    Json::Value channel;  ///< the push start's answer
+};
+
+class LiveMediaTest : public MediaTest {
+protected:
+    /// Publishes, starts a channel (its RTMP URL first) and the recording; fails the test when
+    /// any of them is refused.
+    void goLive(LiveMember& member) {
+        member.login = login();
+        member.key = issueKey(member.login);
+        member.publisher = publishAccepted(member.key);
+        member.channel =
+            call("streamer/start", requestBody(member.login, pushParam(2)), member.login);
+        ASSERT_EQ(member.channel["code"].asInt(), 0);
+        ASSERT_EQ(
+            call("recorder/start", requestBody(member.login, recordParam(0)), member.login)["code"]
+                .asInt(),
+            0);
+    }
+};
+
 struct KindRow {
     const char* name;
     int encode;
@@ -135,15 +161,12 @@ TEST_F(MediaTest, BothRecordingsGiveMp4FilesOfTheirDuration) {
     EXPECT_EQ(recordings[1]["classId"].asInt(), 7);
 }
 
-TEST_F(MediaTest, NewLoginEndsTheOldLoginsChannelRecordingAndPublisher) {
-    const Login teacher = login();
-    const StreamKey key = issueKey(teacher);
-    auto publisher = publishAccepted(key);
-    const Json::Value started = call("streamer/start", requestBody(teacher, pushParam(1)), teacher);
-    ASSERT_EQ(started["code"].asInt(), 0);
-    ASSERT_EQ(call("recorder/start", requestBody(teacher, recordParam(0)), teacher)["code"].asInt(),
-              0);
-    const std::string rtmp = urlOfKind(started, 2);
+TEST_F(LiveMediaTest, NewLoginEndsTheOldLoginsChannelRecordingAndPublisher) {
+    LiveMember teacher;
+    ASSERT_NO_FATAL_FAILURE(goLive(teacher));
+    auto& publisher = teacher.publisher;
+    const StreamKey& key = teacher.key;
+    const std::string rtmp = urlOfKind(teacher.channel, 2);
     EXPECT_EQ(probeCodecs(rtmp), kBothCodecs);
 
     login();  // as the forced-offline client's replacement does
@@ -160,18 +183,14 @@ TEST_F(MediaTest, NewLoginEndsTheOldLoginsChannelRecordingAndPublisher) {
     EXPECT_NE(again.wait(), 0);
 }
 
-TEST_F(MediaTest, APublisherGoneForGoodEndsItsChannelAndRecordingOneBackInTimeKeepsThem) {
-    const Login teacher = login();
-    const StreamKey key = issueKey(teacher);
-    auto publisher = publishAccepted(key);
-    const Json::Value started = call("streamer/start", requestBody(teacher, pushParam(2)), teacher);
-    ASSERT_EQ(started["code"].asInt(), 0);
-    ASSERT_EQ(call("recorder/start", requestBody(teacher, recordParam(0)), teacher)["code"].asInt(),
-              0);
+TEST_F(LiveMediaTest, APublisherGoneForGoodEndsItsChannelAndRecordingOneBackInTimeKeepsThem) {
+    LiveMember teacher;
+    ASSERT_NO_FATAL_FAILURE(goLive(teacher));
+    auto& publisher = teacher.publisher;
 
     // A short break, as on a flaky link: the publisher comes back and nothing ends.
     publisher->stop();
-    publisher = publishAccepted(key);
+    publisher = publishAccepted(teacher.key);
     std::this_thread::sleep_for(std::chrono::seconds(14));
     EXPECT_TRUE(readBack("channels")[0]["running"].asBool());
     EXPECT_TRUE(readBack("recordings")[0]["running"].asBool());
@@ -182,18 +201,15 @@ TEST_F(MediaTest, APublisherGoneForGoodEndsItsChannelAndRecordingOneBackInTimeKe
     const Json::Value recording = readBack("recordings")[0];
     EXPECT_FALSE(recording["running"].asBool());
     EXPECT_GE(recording["files"].size(), 1u);
-    EXPECT_TRUE(probeCodecs(urlOfKind(started, 2), 5).empty());
+    EXPECT_TRUE(probeCodecs(urlOfKind(teacher.channel, 2), 5).empty());
 }
 
-TEST_F(MediaTest, ChannelAndRecordingGoOnAfterTheMediaServerRestarts) {
-    const Login teacher = login();
-    const StreamKey key = issueKey(teacher);
-    auto publisher = publishAccepted(key);
-    const Json::Value started = call("streamer/start", requestBody(teacher, pushParam(2)), teacher);
-    ASSERT_EQ(started["code"].asInt(), 0);
-    ASSERT_EQ(call("recorder/start", requestBody(teacher, recordParam(0)), teacher)["code"].asInt(),
-              0);
-    const std::string rtmp = urlOfKind(started, 2);
+TEST_F(LiveMediaTest, ChannelAndRecordingGoOnAfterTheMediaServerRestarts) {
+    LiveMember teacher;
+    ASSERT_NO_FATAL_FAILURE(goLive(teacher));
+    auto& publisher = teacher.publisher;
+    const StreamKey& key = teacher.key;
+    const std::string rtmp = urlOfKind(teacher.channel, 2);
     EXPECT_EQ(probeCodecs(rtmp), kBothCodecs);
 
     media().kill();
@@ -207,7 +223,7 @@ TEST_F(MediaTest, ChannelAndRecordingGoOnAfterTheMediaServerRestarts) {
     std::this_thread::sleep_for(std::chrono::seconds(2));
 
     const Json::Value stopped =
-        call("recorder/stop", requestBody(teacher, recordParam(0)), teacher);
+        call("recorder/stop", requestBody(teacher.login, recordParam(0)), teacher.login);
     EXPECT_EQ(stopped["code"].asInt(), 0);
     // One file from before the crash, one from after.
     ASSERT_EQ(stopped["files"].size(), 2u);
