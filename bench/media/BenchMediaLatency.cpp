@@ -121,6 +121,10 @@ int main() {
         }
         report("HLS", readLatencies(hlsUrl, kReadSeconds), kHlsTargetMs);
         stopChannel(stack, login, channelId);
+        std::printf(
+            "  (RTMP: the member's stream from the live application. HLS: the channel of a "
+            "push start, 1-second fragments, opened with libavformat as soon as its playlist "
+            "is served. Neither reader keeps a playout buffer of its own.)\n");
     } catch (const std::exception& error) {
         std::fflush(stdout);
         std::cerr << "bench_media_latency: " << error.what() << "\n";

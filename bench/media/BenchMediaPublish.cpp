@@ -149,6 +149,10 @@ int main() {
                         verdict(ratio <= kCpuRatioTarget));
             std::fflush(stdout);
         }
+        std::printf(
+            "  (ffmpeg: libx264 veryfast zerolatency main, 1 thread, constant bitrate, "
+            "no B-frames, a key frame every second; AAC 48 kHz mono 64 kbit/s; FLV over "
+            "RTMP to the same media server. The screen scrolls all over at 10 fps.)\n");
 
         std::printf(
             "\nPeak resident memory (VmHWM) of a member in a room with the test-pattern "
@@ -160,6 +164,10 @@ int main() {
         std::printf("  publish = on   %8.1f MiB\n", on);
         std::printf("  difference     %+8.1f MiB  target <= +%.0f MiB: %s\n", on - off,
                     kMemoryGrowthTargetMiB, verdict(on - off <= kMemoryGrowthTargetMiB));
+        std::printf(
+            "  (with publishing off the camera runs at its default size, 640x480 at 15 fps; with "
+            "it "
+            "on at the role's, and the encoder, the queue and the sender exist)\n");
     } catch (const std::exception& error) {
         std::fflush(stdout);
         std::cerr << "bench_media_publish: " << error.what() << "\n";

@@ -75,9 +75,10 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args, const std::stri
     m_input = toChild[1];
     m_output = fromChild[0];
     if (m_pid < 0) {
+        const std::string reason = strerror(errno);
         closeInput();
         close(m_output);
-        throw std::runtime_error("fork: " + std::string(strerror(errno)));
+        throw std::runtime_error("fork: " + reason);
     }
     m_pidFd = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
 }

@@ -47,7 +47,7 @@ public:
     /// Logs the demo teacher in (a new login: the previous one's keys and publisher end).
     Login login() const;
 
-    /// Where this login publishes in `relationId`, with the key the stand-in issues.
+    /// Where this login publishes in `relationId`, with the key the stand-in gives it.
     PublishTarget publishTarget(const Login& login, uint32_t relationId) const;
     /// The URL other members play the stream `streamName` from.
     std::string playUrl(const std::string& streamName) const;
