@@ -80,16 +80,19 @@ void RecordingDelegate::onCameraVideoAvailable(const std::vector<std::string>& i
     m_recorder.add(text);
 }
 
-Session::Session(Library& library, const std::string& identifier, uint32_t relationId,
-                 int videoRecvMode)
-    : m_library(library) {
+avengine::AVContext* startContext(Library& library, Recorder& recorder,
+                                  const std::string& identifier, const std::string& userSig) {
     avengine::AVContext::Config config;
     config.sdkAppId = 1400000001;
     config.accountType = "1";
     config.appIdText = "1400000001";
     config.identifier = identifier;
-    context = library.create(&config);
-    EXPECT_NE(context, nullptr);
+    config.userSig = userSig;
+    avengine::AVContext* context = library.create(&config);
+    if (context == nullptr) {
+        ADD_FAILURE() << "the library made no context";
+        return nullptr;
+    }
     EXPECT_EQ(context->start(
                   [](int result, void* data) {
                       static_cast<Recorder*>(data)->add("start " + std::to_string(result));
@@ -97,6 +100,16 @@ Session::Session(Library& library, const std::string& identifier, uint32_t relat
                   &recorder),
               0);
     EXPECT_TRUE(recorder.waitForEvent("start 0"));
+    return context;
+}
+
+Session::Session(Library& library, const std::string& identifier, uint32_t relationId,
+                 int videoRecvMode)
+    : m_library(library) {
+    context = startContext(library, recorder, identifier);
+    if (context == nullptr) {
+        return;
+    }
     avengine::AVRoomMulti::EnterParam param;
     param.relationId = relationId;
     param.videoRecvMode = videoRecvMode;

@@ -55,6 +55,12 @@ private:
     Recorder& m_recorder;
 };
 
+/// Creates a context for `identifier` and waits for its start completion; null (and a test
+/// failure) when the library makes none.
+avengine::AVContext* startContext(Library& library, Recorder& recorder,
+                                  const std::string& identifier,
+                                  const std::string& userSig = std::string());
+
 /// A started context in a room: the common set-up of most tests.
 class Session {
 public:

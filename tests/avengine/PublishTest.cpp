@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "MediaTools.h"
 #include "PublishTestSupport.h"
 #include "StallingProxy.h"
 
@@ -70,7 +71,7 @@ TEST_P(PublishRoleTest, CameraAndMicrophoneReachTheMediaServerAtTheRoleSize) {
     EXPECT_EQ(stats.height, row.height);
     EXPECT_EQ(stats.lastError, 0);
 
-    const avtest::ProbedStream probed = avtest::probeStream(playUrl(stats.streamName));
+    const mediatest::ProbedStream probed = mediatest::probeStream(playUrl(stats.streamName));
     EXPECT_EQ(probed.videoCodec, "h264");
     EXPECT_EQ(probed.width, row.width);
     EXPECT_EQ(probed.height, row.height);
@@ -104,7 +105,7 @@ TEST_F(PublishTest, ARoleChangeWhileLiveKeepsTheStreamAtTheNewSize) {
     const AVStreamStats after = member.stats();
     EXPECT_EQ(after.streamName, before.streamName);
     EXPECT_EQ(after.reconnects, before.reconnects);
-    const avtest::ProbedStream probed = avtest::probeStream(playUrl(after.streamName));
+    const mediatest::ProbedStream probed = mediatest::probeStream(playUrl(after.streamName));
     EXPECT_EQ(probed.width, 1280);
     EXPECT_EQ(probed.height, 720);
 }
@@ -129,7 +130,7 @@ TEST_F(PublishTest, AStalledLinkDropsWholeGroupsAndTheStreamGoesOn) {
     ASSERT_TRUE(member.waitForStats([&](const AVStreamStats& stats) {
         return stats.publishing && stats.videoFramesEncoded > stalled.videoFramesEncoded;
     }));
-    const avtest::ProbedStream probed = avtest::probeStream(playUrl(stalled.streamName));
+    const mediatest::ProbedStream probed = mediatest::probeStream(playUrl(stalled.streamName));
     EXPECT_EQ(probed.videoCodec, "h264");
     EXPECT_EQ(probed.width, 1280);
     EXPECT_EQ(probed.height, 720);
@@ -139,7 +140,8 @@ TEST_F(PublishTest, WithoutAMicrophoneTheStreamCarriesSilence) {
     PublishingMember member(m_library, m_userId, m_userSig, "SD");
     ASSERT_EQ(member.selectVideo(kCamera, true), 0);
     ASSERT_TRUE(member.waitForStats(isPublishing)) << member.stats().lastErrorText;
-    const avtest::ProbedStream probed = avtest::probeStream(playUrl(member.stats().streamName));
+    const mediatest::ProbedStream probed =
+        mediatest::probeStream(playUrl(member.stats().streamName));
     EXPECT_EQ(probed.videoCodec, "h264");
     EXPECT_EQ(probed.audioCodec, "aac");
 }
@@ -170,7 +172,7 @@ TEST_F(PublishTest, TheStreamPlaysAgainAfterTheMediaServerRestarts) {
 
     const AVStreamStats stats = member.stats();
     EXPECT_EQ(stats.streamName, streamName);
-    const avtest::ProbedStream probed = avtest::probeStream(playUrl(streamName));
+    const mediatest::ProbedStream probed = mediatest::probeStream(playUrl(streamName));
     EXPECT_EQ(probed.videoCodec, "h264");
     EXPECT_EQ(probed.width, 640);
     EXPECT_EQ(probed.height, 360);
@@ -193,7 +195,7 @@ TEST_F(PublishTest, SwitchingToTheScreenKeepsTheStreamAndChangesItsSize) {
     EXPECT_EQ(after.streamName, before.streamName);
     EXPECT_EQ(after.reconnects, before.reconnects);
 
-    const avtest::ProbedStream probed = avtest::probeStream(playUrl(after.streamName));
+    const mediatest::ProbedStream probed = mediatest::probeStream(playUrl(after.streamName));
     EXPECT_EQ(probed.videoCodec, "h264");
     EXPECT_EQ(probed.width, 1920);
     EXPECT_EQ(probed.height, 1080);

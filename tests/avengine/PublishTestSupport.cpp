@@ -4,8 +4,6 @@
 #include <json/json.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -13,21 +11,6 @@
 namespace avtest {
 
 namespace {
-
-std::string runCommand(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        return output;
-    }
-    std::array<char, 4096> buffer{};
-    size_t got = 0;
-    while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        output.append(buffer.data(), got);
-    }
-    pclose(pipe);
-    return output;
-}
 
 std::vector<std::string> operationsOf(const std::vector<std::string>& events,
                                       const std::string& prefix) {
@@ -58,30 +41,6 @@ int selectAndWait(avengine::AVDeviceMgr* manager, Recorder& recorder, const std:
 }
 
 }  // namespace
-
-ProbedStream probeStream(const std::string& url) {
-    // The URL carries no key: it is the play URL of the stream.
-    const std::string output = runCommand(
-        "timeout 20 ffprobe -v error -rw_timeout 15000000 -show_entries "
-        "stream=codec_type,codec_name,width,height -of json '" +
-        url + "' 2>/dev/null");
-    ProbedStream probed;
-    Json::Value root;
-    if (!Json::Reader().parse(output, root) || !root["streams"].isArray()) {
-        return probed;
-    }
-    for (const Json::Value& stream : root["streams"]) {
-        probed.found = true;
-        if (stream["codec_type"].asString() == "video") {
-            probed.videoCodec = stream["codec_name"].asString();
-            probed.width = stream["width"].asInt();
-            probed.height = stream["height"].asInt();
-        } else if (stream["codec_type"].asString() == "audio") {
-            probed.audioCodec = stream["codec_name"].asString();
-        }
-    }
-    return probed;
-}
 
 PublishEnvironment::PublishEnvironment() {
     media = std::make_unique<MediaServerProcess>();
@@ -136,24 +95,10 @@ void PublishEnvironment::login(std::string& userId, std::string& userSig) const 
 PublishingMember::PublishingMember(Library& library, const std::string& userId,
                                    const std::string& userSig, const std::string& role)
     : m_library(library) {
-    avengine::AVContext::Config config;
-    config.sdkAppId = 1400000001;
-    config.accountType = "1";
-    config.appIdText = "1400000001";
-    config.identifier = userId;
-    config.userSig = userSig;
-    context = library.create(&config);
+    context = startContext(library, recorder, userId, userSig);
     if (!context) {
-        ADD_FAILURE() << "no context";
         return;
     }
-    EXPECT_EQ(context->start(
-                  [](int result, void* data) {
-                      static_cast<Recorder*>(data)->add("start " + std::to_string(result));
-                  },
-                  &recorder),
-              0);
-    EXPECT_TRUE(recorder.waitForEvent("start 0"));
     avengine::AVRoomMulti::EnterParam param;
     param.relationId = 5001;
     param.controlRole = role;

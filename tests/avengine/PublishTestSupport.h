@@ -9,18 +9,6 @@
 
 namespace avtest {
 
-/// What ffprobe finds in a stream on the media server.
-struct ProbedStream {
-    bool found = false;
-    std::string videoCodec;
-    int width = 0;
-    int height = 0;
-    std::string audioCodec;
-};
-
-/// Reads the first seconds of `url` with ffprobe (under timeout) and describes its tracks.
-ProbedStream probeStream(const std::string& url);
-
 /// The platform stand-in issuing stream keys and a media server whose publish hooks go to it,
 /// both on free loopback ports for the whole suite, and a working directory of its own whose
 /// avengine.ini points the library at them (the library reads it at each room entry).

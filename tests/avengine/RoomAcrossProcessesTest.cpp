@@ -54,19 +54,7 @@ protected:
     /// A started context of `identifier`; the caller destroys it through `library`.
     AVContext* startContext(const std::string& identifier, const std::string& userSig,
                             Recorder& recorder) {
-        AVContext::Config config;
-        config.identifier = identifier;
-        config.userSig = userSig;
-        AVContext* context = library.create(&config);
-        EXPECT_NE(context, nullptr);
-        EXPECT_EQ(context->start(
-                      [](int result, void* data) {
-                          static_cast<Recorder*>(data)->add("start " + std::to_string(result));
-                      },
-                      &recorder),
-                  0);
-        EXPECT_TRUE(recorder.waitForEvent("start 0"));
-        return context;
+        return avtest::startContext(library, recorder, identifier, userSig);
     }
 
     /// Enters `relationId` and returns the completion's result.

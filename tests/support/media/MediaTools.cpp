@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -77,20 +78,47 @@ ToolResult runTool(const std::vector<std::string>& args, int seconds) {
     return result;
 }
 
-std::set<std::string> probeCodecs(const std::string& url, int seconds) {
+ProbedStream probeStream(const std::string& url, int seconds) {
+    // One line per track: "codec_type=video|codec_name=h264|width=1280|height=720".
     const ToolResult result =
         runTool({"ffprobe", "-v", "error", "-rw_timeout", "10000000", "-show_entries",
-                 "stream=codec_name", "-of", "default=noprint_wrappers=1:nokey=1", url},
+                 "stream=codec_type,codec_name,width,height", "-of", "compact=p=0", url},
                 seconds);
-    std::set<std::string> codecs;
+    ProbedStream probed;
     if (result.status != 0) {
-        return codecs;
+        return probed;
     }
     std::istringstream lines(result.output);
     std::string line;
     while (std::getline(lines, line)) {
-        if (!line.empty()) {
-            codecs.insert(line);
+        std::map<std::string, std::string> entries;
+        std::istringstream fields(line);
+        std::string field;
+        while (std::getline(fields, field, '|')) {
+            const size_t equals = field.find('=');
+            if (equals != std::string::npos) {
+                entries[field.substr(0, equals)] = field.substr(equals + 1);
+            }
+        }
+        if (entries["codec_type"] == "video") {
+            probed.found = true;
+            probed.videoCodec = entries["codec_name"];
+            probed.width = std::atoi(entries["width"].c_str());
+            probed.height = std::atoi(entries["height"].c_str());
+        } else if (entries["codec_type"] == "audio") {
+            probed.found = true;
+            probed.audioCodec = entries["codec_name"];
+        }
+    }
+    return probed;
+}
+
+std::set<std::string> probeCodecs(const std::string& url, int seconds) {
+    const ProbedStream probed = probeStream(url, seconds);
+    std::set<std::string> codecs;
+    for (const std::string& codec : {probed.videoCodec, probed.audioCodec}) {
+        if (!codec.empty()) {
+            codecs.insert(codec);
         }
     }
     return codecs;

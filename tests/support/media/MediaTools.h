@@ -18,6 +18,19 @@ struct ToolResult {
 /// dropped, standard input empty.
 ToolResult runTool(const std::vector<std::string>& args, int seconds);
 
+/// What ffprobe finds in a stream or a file.
+struct ProbedStream {
+    bool found = false;  ///< ffprobe read at least one track
+    std::string videoCodec;
+    int width = 0;
+    int height = 0;
+    std::string audioCodec;
+};
+
+/// Reads the first seconds of `url` (or a file) with ffprobe and describes its tracks; nothing
+/// found when it cannot read it within `seconds`.
+ProbedStream probeStream(const std::string& url, int seconds = 20);
+
 /// The codec names ffprobe finds in `url` (or a file), e.g. {"h264", "aac"}; empty when it
 /// cannot read it within `seconds`.
 std::set<std::string> probeCodecs(const std::string& url, int seconds = 20);
