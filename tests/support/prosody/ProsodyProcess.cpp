@@ -1,10 +1,8 @@
 #include "ProsodyProcess.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "RepositoryScript.h"
+
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,82 +10,9 @@
 #include <stdexcept>
 #include <vector>
 
-namespace {
-
-struct ScriptResult {
-    int status = -1;
-    std::string output;
-};
-
-// Runs a script without a shell, so that no argument is ever parsed as shell text.
-ScriptResult runScript(const std::string& name, const std::vector<std::string>& args,
-                       const std::string& input) {
-    int toChild[2];
-    int fromChild[2];
-    if (pipe(toChild) != 0 || pipe(fromChild) != 0) {
-        throw std::runtime_error("pipe failed");
-    }
-    const std::string path = std::string(PROSODY_SCRIPTS_DIR) + "/" + name;
-    const pid_t child = fork();
-    if (child < 0) {
-        throw std::runtime_error("fork failed");
-    }
-    if (child == 0) {
-        dup2(toChild[0], STDIN_FILENO);
-        dup2(fromChild[1], STDOUT_FILENO);
-        close(toChild[0]);
-        close(toChild[1]);
-        close(fromChild[0]);
-        close(fromChild[1]);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(path.c_str()));
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(path.c_str(), argv.data());
-        _exit(127);
-    }
-    close(toChild[0]);
-    close(fromChild[1]);
-    if (!input.empty()) {
-        (void)!write(toChild[1], input.data(), input.size());
-    }
-    close(toChild[1]);
-    ScriptResult result;
-    char buffer[256];
-    ssize_t got = 0;
-    while ((got = read(fromChild[0], buffer, sizeof(buffer))) > 0) {
-        result.output.append(buffer, static_cast<size_t>(got));
-    }
-    close(fromChild[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-// A port nobody listens on right now; another process may still take it before Prosody does,
-// which the caller handles by trying again.
-int freePort() {
-    const int sock = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof(address);
-    if (sock < 0 || bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (sock >= 0) {
-            close(sock);
-        }
-        throw std::runtime_error("no free port");
-    }
-    close(sock);
-    return ntohs(address.sin_port);
-}
-
-}  // namespace
+using vantrel::testsupport::freeLoopbackPort;
+using vantrel::testsupport::runRepositoryScript;
+using vantrel::testsupport::ScriptResult;
 
 ProsodyProcess::ProsodyProcess() {
     std::string pattern = (std::filesystem::temp_directory_path() / "prosody-XXXXXX").string();
@@ -96,8 +21,9 @@ ProsodyProcess::ProsodyProcess() {
     }
     m_folder = pattern;
     for (int attempt = 0; attempt < 3 && m_pid == 0; ++attempt) {
-        m_port = freePort();
-        ScriptResult started = runScript("prosody-start", {m_folder, std::to_string(m_port)}, {});
+        m_port = freeLoopbackPort();
+        ScriptResult started =
+            runRepositoryScript("prosody-start", {m_folder, std::to_string(m_port)}, {});
         if (started.status == 0) {
             m_pid = static_cast<pid_t>(std::atol(started.output.c_str()));
         }
@@ -109,13 +35,13 @@ ProsodyProcess::ProsodyProcess() {
 }
 
 ProsodyProcess::~ProsodyProcess() {
-    runScript("prosody-stop", {std::to_string(m_pid), std::to_string(m_port)}, {});
+    runRepositoryScript("prosody-stop", {std::to_string(m_pid), std::to_string(m_port)}, {});
     std::error_code ignored;
     std::filesystem::remove_all(m_folder, ignored);
 }
 
 void ProsodyProcess::registerAccount(const std::string& user, const std::string& password) {
-    if (runScript("prosody-register", {m_folder, user}, password + "\n").status != 0) {
+    if (runRepositoryScript("prosody-register", {m_folder, user}, password + "\n").status != 0) {
         throw std::runtime_error("cannot register account " + user);
     }
 }
