@@ -65,6 +65,22 @@ expect_request() {
     fail "the platform received no $route${text:+ carrying $text}"
 }
 
+# Logs the teacher in. On a loaded machine the first keystrokes can reach the window before the
+# account field takes them ("请输入账号再登陆"): that notice is closed and the form filled again.
+log_in() {
+    clear_requests
+    for _ in 1 2 3; do
+        log_in_teacher
+        for _ in $(seq 1 25); do
+            grep -q '"route":"sign/pcLogin"' <<<"$(admin_get requests)" && return 0
+            sleep 0.2
+        done
+        xdotool key Return
+        sleep 0.5
+    done
+    fail "the platform received no sign/pcLogin"
+}
+
 launch_client() {
     start_client "$1" "$platform_port" "$prosody_port" "$client" || fail "the client showed no window"
 }
@@ -96,7 +112,7 @@ expect_window_size 1000x700
 shot
 
 step log-in
-log_in_teacher
+log_in
 expect_request sign/pcLogin
 expect_window_size 862x360
 expect_request live/pcUpdateGroupId
@@ -195,7 +211,7 @@ stop_client
 # ---- Forced offline ---------------------------------------------------------------------------
 step second-login-forces-offline
 launch_client "$work/teacher-again"
-log_in_teacher
+log_in
 expect_window_size 862x360
 sleep 3  # the IM login and the group join finish in the background
 reply=$(admin_post im/kick '{"userId":"10001"}')
