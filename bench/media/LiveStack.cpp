@@ -1,6 +1,5 @@
 #include "LiveStack.h"
 
-#include <curl/curl.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -15,36 +14,15 @@ namespace mediabench {
 
 namespace {
 
-struct CurlDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct HeaderListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
-size_t appendReply(char* data, size_t size, size_t count, void* reply) {
-    static_cast<std::string*>(reply)->append(data, size * count);
-    return size * count;
-}
-
-/// JSON POST with a bearer signature (PlatformHttp's helpers send no such header).
+/// JSON POST with a bearer signature, as the IM library calls the media service.
 std::string postWithBearer(const std::string& url, const std::string& body,
                            const std::string& signature) {
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-    headers = curl_slist_append(headers, ("Authorization: Bearer " + signature).c_str());
-    std::unique_ptr<curl_slist, HeaderListDeleter> headerList(headers);
-    std::string reply;
-    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headerList.get());
-    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, 10000L);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &appendReply);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reply);
-    if (curl_easy_perform(curl.get()) != CURLE_OK) {
+    const vantrel::testsupport::HttpResult result =
+        vantrel::testsupport::httpPostJsonWithBearer(url, body, signature);
+    if (result.curlCode != 0) {
         throw std::runtime_error("the stand-in's media service did not answer");
     }
-    return reply;
+    return result.body;
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include "PlatformHttp.h"
 
-#include <curl/curl.h>
-
 #include <chrono>
 #include <thread>
 
@@ -16,11 +14,6 @@ namespace {
 /// Generous limit of every wait for an outcome; correct runs take a few seconds at most.
 constexpr auto kSafetyLimit = std::chrono::seconds(30);
 
-size_t collect(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
-}
-
 std::string compact(const Json::Value& value) {
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "";
@@ -31,23 +24,9 @@ std::string compact(const Json::Value& value) {
 
 Json::Value postWithBearer(const std::string& url, const std::string& body,
                            const std::string& signature) {
-    std::string reply;
-    CURL* curl = curl_easy_init();
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-    if (!signature.empty()) {
-        headers = curl_slist_append(headers, ("Authorization: Bearer " + signature).c_str());
-    }
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 30000L);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
-    const CURLcode code = curl_easy_perform(curl);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
-    return code == CURLE_OK ? vantrel::testsupport::parseJson(reply) : Json::Value();
+    const vantrel::testsupport::HttpResult result =
+        vantrel::testsupport::httpPostJsonWithBearer(url, body, signature, 30000);
+    return result.curlCode == 0 ? vantrel::testsupport::parseJson(result.body) : Json::Value();
 }
 
 void MediaTest::SetUp() {

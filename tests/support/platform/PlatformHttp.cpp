@@ -20,7 +20,8 @@ void initCurlOnce() {
 }
 
 HttpResult perform(const std::string& url, const char* method, const std::string* body,
-                   const std::string& contentType, long timeoutMs) {
+                   const std::string& contentType, long timeoutMs,
+                   const std::string& authorization = std::string()) {
     initCurlOnce();
     HttpResult result;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
@@ -43,6 +44,9 @@ HttpResult perform(const std::string& url, const char* method, const std::string
         headers = curl_slist_append(headers, ("Content-Type: " + contentType).c_str());
         // Send large bodies at once rather than waiting for "100 Continue".
         headers = curl_slist_append(headers, "Expect:");
+        if (!authorization.empty()) {
+            headers = curl_slist_append(headers, ("Authorization: " + authorization).c_str());
+        }
         curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers);
     }
     result.curlCode = curl_easy_perform(curl.get());
@@ -86,6 +90,12 @@ std::string encodeForm(const FormPairs& fields) {
 HttpResult httpPost(const std::string& url, const std::string& body, const std::string& contentType,
                     long timeoutMs) {
     return perform(url, "POST", &body, contentType, timeoutMs);
+}
+
+HttpResult httpPostJsonWithBearer(const std::string& url, const std::string& body,
+                                  const std::string& signature, long timeoutMs) {
+    return perform(url, "POST", &body, "application/json", timeoutMs,
+                   signature.empty() ? std::string() : "Bearer " + signature);
 }
 
 HttpResult httpGet(const std::string& url, long timeoutMs) {

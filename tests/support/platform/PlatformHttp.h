@@ -23,6 +23,12 @@ HttpResult httpPost(const std::string& url, const std::string& body,
                     const std::string& contentType = "application/x-www-form-urlencoded",
                     long timeoutMs = 10000);
 
+/// POSTs the JSON `body` to `url` as the IM library calls the media service: with
+/// "Authorization: Bearer <signature>" (no such header when `signature` is empty). The signature
+/// is a secret: callers never print it.
+HttpResult httpPostJsonWithBearer(const std::string& url, const std::string& body,
+                                  const std::string& signature, long timeoutMs = 10000);
+
 /// GETs `url` on a fresh connection.
 HttpResult httpGet(const std::string& url, long timeoutMs = 10000);
 
