@@ -1,6 +1,7 @@
 #include "Engine.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -186,6 +187,12 @@ void Engine::freeTransfer(Transfer& transfer) {
 }
 
 void Engine::loop() {
+    // Writing to a connection the server has closed must fail with EPIPE, not end the process.
+    // Blocking the signal on this thread alone leaves the process's own handling untouched.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
     for (;;) {
         runTasks();
         {

@@ -69,6 +69,10 @@ void IMClient::setForceOfflineCallBack(IMForceOfflineCallBack* cb) {
     Engine::instance().post([session = m_session, cb] { session->setForceOfflineCallBack(cb); });
 }
 
+void IMClient::SetConnectionCallback(IMConnectionCallBack* cb) {
+    Engine::instance().post([session = m_session, cb] { session->setConnectionCallBack(cb); });
+}
+
 void IMClient::createGroup(const std::string& type, const std::vector<std::string>& members,
                            const std::string& name, IMValueCallBack<std::string>* cb) {
     Engine::instance().post([session = m_session, type, members, name, cb] {

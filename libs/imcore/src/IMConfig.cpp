@@ -70,6 +70,14 @@ bool IMConfig::loadIni(const std::string& path) {
             resource = value;
         } else if (key == "request_timeout_ms") {
             parseInt(value, 1, 3600 * 1000, request_timeout_ms);
+        } else if (key == "ping_interval_ms") {
+            parseInt(value, 1, 3600 * 1000, ping_interval_ms);
+        } else if (key == "ping_timeout_ms") {
+            parseInt(value, 1, 3600 * 1000, ping_timeout_ms);
+        } else if (key == "reconnect_base_ms") {
+            parseInt(value, 1, 3600 * 1000, reconnect_base_ms);
+        } else if (key == "reconnect_max_ms") {
+            parseInt(value, 1, 3600 * 1000, reconnect_max_ms);
         }
     }
     return true;

@@ -57,6 +57,9 @@ int IMManager::Init() {
     if (m_forceOfflineCallBack != nullptr) {
         m_client->setForceOfflineCallBack(m_forceOfflineCallBack);
     }
+    if (m_connectionCallBack != nullptr) {
+        m_client->SetConnectionCallback(m_connectionCallBack);
+    }
     return kIMOk;
 }
 
@@ -91,6 +94,14 @@ void IMManager::SetForceOfflineCallback(IMForceOfflineCallBack* cb) {
     m_forceOfflineCallBack = cb;
     if (m_client) {
         m_client->setForceOfflineCallBack(cb);
+    }
+}
+
+void IMManager::SetConnectionCallback(IMConnectionCallBack* cb) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_connectionCallBack = cb;
+    if (m_client) {
+        m_client->SetConnectionCallback(cb);
     }
 }
 

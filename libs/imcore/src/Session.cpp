@@ -76,7 +76,10 @@ std::string newGroupId() {
 
 }  // namespace
 
-Session::Session(IMConfig config) : m_config(std::move(config)) {}
+Session::Session(IMConfig config)
+    : m_config(std::move(config)),
+      m_backoff(m_config.reconnect_base_ms, m_config.reconnect_max_ms),
+      m_linkMonitor(m_config.ping_interval_ms, m_config.ping_timeout_ms) {}
 
 Session::~Session() {
     dropConnection();
@@ -95,6 +98,10 @@ bool Session::isLoggedIn() const {
 bool Session::requireOnline(const Fail& fail) {
     if (m_state == State::Online) {
         return true;
+    }
+    if (m_state == State::Reconnecting) {
+        fail(kIMErrNetwork, "reconnecting to the server");
+        return false;
     }
     fail(kIMErrNotLoggedIn, "not logged in");
     return false;
@@ -117,29 +124,35 @@ void Session::login(const IMUser& user, const std::string& userSig, Done ok, Fai
         fail(kIMErrInvalidParam, "identifier or user signature missing or malformed");
         return;
     }
-    xmpp_ctx_t* ctx = Engine::instance().xmppContext();
-    m_conn = xmpp_conn_new(ctx);
-    sessionsByConnection()[m_conn] = this;
-    xmpp_conn_set_flags(m_conn, XMPP_CONN_FLAG_DISABLE_TLS);
-    const std::string jid = user.identifier + "@" + m_config.domain + "/" + m_config.resource;
-    xmpp_conn_set_jid(m_conn, jid.c_str());
-    xmpp_conn_set_pass(m_conn, userSig.c_str());
-    xmpp_handler_add(m_conn, &Session::onStanza, nullptr, nullptr, nullptr, nullptr);
-    Engine::instance().watch(m_conn);
-
     m_identifier = user.identifier;
     m_userSig = userSig;
+    m_resumable = false;
     m_state = State::Connecting;
     m_loginRequest = m_pending.add(m_config.request_timeout_ms, std::move(fail));
     const uint64_t request = m_loginRequest;
     // A login that ends without success leaves nothing behind.
     m_pending.setAbandon(request, [this] { dropConnection(); });
     m_loginOk = std::move(ok);
-    if (xmpp_connect_client(m_conn, m_config.host.c_str(),
-                            static_cast<unsigned short>(m_config.port), &Session::onConnection,
-                            nullptr) != 0) {
+    if (!openConnection(nullptr)) {
         m_pending.fail(request, kIMErrNetwork, "cannot connect to " + m_config.host);
     }
+}
+
+bool Session::openConnection(StreamState resume) {
+    m_conn = xmpp_conn_new(Engine::instance().xmppContext());
+    sessionsByConnection()[m_conn] = this;
+    xmpp_conn_set_flags(m_conn, XMPP_CONN_FLAG_DISABLE_TLS);
+    const std::string jid = m_identifier + "@" + m_config.domain + "/" + m_config.resource;
+    xmpp_conn_set_jid(m_conn, jid.c_str());
+    xmpp_conn_set_pass(m_conn, m_userSig.c_str());
+    xmpp_handler_add(m_conn, &Session::onStanza, nullptr, nullptr, nullptr, nullptr);
+    if (resume && xmpp_conn_set_sm_state(m_conn, resume.get()) == 0) {
+        resume.release();  // the connection owns it now
+    }
+    Engine::instance().watch(m_conn);
+    return xmpp_connect_client(m_conn, m_config.host.c_str(),
+                               static_cast<unsigned short>(m_config.port), &Session::onConnection,
+                               nullptr) == 0;
 }
 
 void Session::onConnection(xmpp_conn_t* conn, xmpp_conn_event_t event, int error,
@@ -156,7 +169,12 @@ void Session::onConnection(xmpp_conn_t* conn, xmpp_conn_event_t event, int error
 }
 
 void Session::handleConnected() {
+    if (m_state == State::Reconnecting) {
+        handleReconnected();
+        return;
+    }
     m_state = State::Online;
+    startLinkMonitor();
     Engine::instance().established(m_conn);
     {
         std::lock_guard<std::mutex> lock(m_snapshotMutex);
@@ -186,19 +204,45 @@ void Session::handleDisconnected(int error, xmpp_stream_error_t* streamError) {
         }
         return;
     }
-    if (m_state != State::Online) {
+    if (m_state == State::Offline) {
         return;
     }
-    const bool replaced = streamError != nullptr && streamError->type == XMPP_SE_CONFLICT;
-    IMForceOfflineCallBack* forceOffline = m_forceOfflineCallBack;
-    dropConnection();
-    if (replaced) {
+    if (streamError != nullptr && streamError->type == XMPP_SE_CONFLICT) {
+        // Replaced by a login elsewhere: final, whether online or on the way back.
+        IMForceOfflineCallBack* forceOffline = m_forceOfflineCallBack;
+        dropConnection();
         m_pending.failAll(kIMErrCancelled, "forced offline: logged in elsewhere");
         if (forceOffline != nullptr) {
             forceOffline->OnForceOffline();
         }
+        return;
+    }
+    if (m_state == State::Online) {
+        connectionLost("connection to the server lost", true);
     } else {
-        m_pending.failAll(kIMErrNetwork, "connection to the server lost");
+        attemptFailed();
+    }
+}
+
+void Session::detachConnection() {
+    m_linkMonitor.stop();
+    if (m_attemptTimer != 0) {
+        Engine::instance().cancelTimer(m_attemptTimer);
+        m_attemptTimer = 0;
+    }
+    m_iqReplies.clear();
+    for (auto it = m_rooms.begin(); it != m_rooms.end();) {
+        it = it->second.joined ? std::next(it) : m_rooms.erase(it);
+    }
+    m_sentMessages.clear();
+    m_sentOk.clear();
+    m_profileChanges.clear();
+    m_profileChange = 0;
+    if (m_conn != nullptr) {
+        sessionsByConnection().erase(m_conn);
+        xmpp_handler_delete(m_conn, &Session::onStanza);
+        Engine::instance().retire(m_conn);
+        m_conn = nullptr;
     }
 }
 
@@ -208,20 +252,16 @@ void Session::dropConnection() {
         std::lock_guard<std::mutex> lock(m_snapshotMutex);
         m_onlineIdentifier.clear();
     }
-    m_iqReplies.clear();
+    detachConnection();
+    if (m_reconnectTimer != 0) {
+        Engine::instance().cancelTimer(m_reconnectTimer);
+        m_reconnectTimer = 0;
+    }
+    m_streamState.reset();
     m_rooms.clear();
-    m_sentMessages.clear();
-    m_sentOk.clear();
-    m_profileChanges.clear();
-    m_profileChange = 0;
+    m_delivered.clear();
     m_loginOk = nullptr;
     m_userSig.clear();
-    if (m_conn != nullptr) {
-        sessionsByConnection().erase(m_conn);
-        xmpp_handler_delete(m_conn, &Session::onStanza);
-        Engine::instance().retire(m_conn);
-        m_conn = nullptr;
-    }
 }
 
 void Session::logout(Done ok) {
@@ -235,6 +275,7 @@ void Session::logout(Done ok) {
 void Session::shutdown() {
     m_messageCallBack = nullptr;
     m_forceOfflineCallBack = nullptr;
+    m_connectionCallBack = nullptr;
     m_pending.failAll(kIMErrCancelled, "library shut down");
     dropConnection();
 }
@@ -251,6 +292,11 @@ int Session::onStanza(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void*) {
         it->second->handlePresence(stanza);
     } else if (std::strcmp(name, "message") == 0) {
         it->second->handleMessage(stanza);
+    } else {
+        const char* ns = xmpp_stanza_get_ns(stanza);
+        if (ns != nullptr && std::strcmp(ns, kStreamManagementNs) == 0) {
+            it->second->handleStreamManagement(stanza);
+        }
     }
     return 1;
 }
@@ -295,12 +341,18 @@ void Session::sendPresence(const std::string& to, const std::string& type, xmpp_
     xmpp_send(m_conn, presence.get());
 }
 
-void Session::enterRoom(const std::string& roomJid, const std::string& status) {
+void Session::enterRoom(const std::string& roomJid, const std::string& status,
+                        const std::string& historySince) {
     xmpp_ctx_t* ctx = Engine::instance().xmppContext();
     Stanza x = newElement(ctx, "x", kMucNs);
-    // Old messages of the group are not replayed to a member who enters.
+    // Old messages of the group are not replayed to a member who enters, only those missed by
+    // a member who comes back.
     Stanza history = newElement(ctx, "history");
-    xmpp_stanza_set_attribute(history.get(), "maxstanzas", "0");
+    if (historySince.empty()) {
+        xmpp_stanza_set_attribute(history.get(), "maxstanzas", "0");
+    } else {
+        xmpp_stanza_set_attribute(history.get(), "since", historySince.c_str());
+    }
     xmpp_stanza_add_child(x.get(), history.get());
     Stanza presence(xmpp_presence_new(ctx));
     const std::string to = roomJid + "/" + m_identifier;
@@ -326,10 +378,19 @@ void Session::handlePresence(xmpp_stanza_t* stanza) {
     }
     const std::string type = attribute(stanza, "type");
     if (type == "unavailable") {
-        // Removed from the group (expelled, or the group was destroyed).
-        if (it->second.joined) {
-            m_rooms.erase(it);
+        if (!it->second.joined) {
+            return;
         }
+        // Dropped for a technical reason (the server shutting down, a stanza that bounced):
+        // still a member, so enter again.
+        if (hasStatusCode(stanza, "332") || hasStatusCode(stanza, "333")) {
+            if (m_state == State::Online) {
+                reenterRoom(it->first, [](bool) {});
+            }
+            return;
+        }
+        // Removed from the group (expelled, or the group was destroyed).
+        m_rooms.erase(it);
         return;
     }
     if (it->second.onEntered) {
@@ -349,6 +410,7 @@ void Session::finishJoin(const std::string& roomJid, uint64_t id, int code,
             m_rooms.erase(it);
         } else {
             it->second.joined = true;
+            it->second.lastReceived = std::time(nullptr);
         }
     }
     if (code != 0) {
@@ -539,6 +601,13 @@ void Session::handleMessage(xmpp_stanza_t* stanza) {
     const std::string from = attribute(stanza, "from");
     const size_t at = from.find('@');
     const size_t slash = from.find('/');
+    auto room = m_rooms.find(from.substr(0, slash));
+    if (room != m_rooms.end() && xmpp_stanza_get_child_by_name(stanza, "subject") != nullptr &&
+        xmpp_stanza_get_child_by_name(stanza, "body") == nullptr) {
+        // A group sends its subject after the history to one who enters.
+        room->second.replayingHistory = false;
+        return;
+    }
     if (at == std::string::npos || slash == std::string::npos || slash < at ||
         from.compare(at + 1, slash - at - 1, m_config.muc_domain) != 0) {
         return;
@@ -564,13 +633,18 @@ void Session::handleMessage(xmpp_stanza_t* stanza) {
             }
         }
     }
-    if (type != "groupchat" || xmpp_stanza_get_child_by_name(stanza, "delay") != nullptr) {
+    if (type != "groupchat" || room == m_rooms.end()) {
+        return;
+    }
+    xmpp_stanza_t* delay = xmpp_stanza_get_child_by_name_and_ns(stanza, "delay", kDelayNs);
+    if (delay != nullptr && !acceptsDelayed(delay, room->second)) {
         return;
     }
     IMMessage msg = decodeMessage(stanza);
-    if (msg.GetElemCount() == 0) {
+    if (msg.GetElemCount() == 0 || !m_delivered.firstDelivery(stanza, room->first)) {
         return;
     }
+    room->second.lastReceived = std::time(nullptr);
     msg.setGroupId(from.substr(0, at));
     msg.setSender(from.substr(slash + 1));
     m_inbox.push_back(std::move(msg));

@@ -3,6 +3,7 @@
 #include <json/value.h>
 #include <strophe.h>
 
+#include <ctime>
 #include <deque>
 #include <functional>
 #include <map>
@@ -11,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "LinkMonitor.h"
+#include "MessageDeduplicator.h"
 #include "PendingRequests.h"
+#include "ReconnectBackoff.h"
 #include "WireFormat.h"
 #include "imcore/IMCallBack.h"
 #include "imcore/IMConfig.h"
@@ -21,6 +25,11 @@
 namespace imcore {
 
 /// One account's XMPP session and every request it has in flight.
+///
+/// States: Offline, Connecting (login under way), Online, Reconnecting (the connection was lost
+/// and the session is getting it back by itself: resuming the stream where the server allows,
+/// else logging in again and rejoining its groups). Session.cpp holds the login and the
+/// requests, SessionRecovery.cpp the way back after a lost connection.
 ///
 /// Lives on the library's thread: every method except the constructor, `identifier` and
 /// `isLoggedIn` runs there (the public classes post to it). Each request ends in exactly one
@@ -42,6 +51,7 @@ public:
 
     void setMessageCallBack(IMMessageCallBack* cb) { m_messageCallBack = cb; }
     void setForceOfflineCallBack(IMForceOfflineCallBack* cb) { m_forceOfflineCallBack = cb; }
+    void setConnectionCallBack(IMConnectionCallBack* cb) { m_connectionCallBack = cb; }
 
     void createGroup(const std::string& type, const std::vector<std::string>& members,
                      const std::string& name, std::function<void(const std::string&)> ok,
@@ -68,7 +78,7 @@ public:
     bool isLoggedIn() const;
 
 private:
-    enum class State { Offline, Connecting, Online };
+    enum class State { Offline, Connecting, Online, Reconnecting };
     using IqReply = std::function<void(xmpp_stanza_t* reply, bool isError)>;
 
     struct Room {
@@ -77,7 +87,18 @@ private:
         std::function<void(xmpp_stanza_t* presence, bool isError)> onEntered;
         /// Further joins that arrived while the first one was on its way.
         std::vector<uint64_t> laterJoins;
+        /// When the last message from the group arrived (or the session entered it); a rejoin
+        /// asks for the history since then.
+        std::time_t lastReceived = 0;
+        /// Rejoined after a lost connection and still receiving the history asked for, which
+        /// the group ends with its subject.
+        bool replayingHistory = false;
     };
+    struct SmStateRelease {
+        void operator()(xmpp_sm_state_t* state) const { xmpp_free_sm_state(state); }
+    };
+    /// What a lost stream needs to be resumed on a new connection.
+    using StreamState = std::unique_ptr<xmpp_sm_state_t, SmStateRelease>;
 
     static void onConnection(xmpp_conn_t* conn, xmpp_conn_event_t event, int error,
                              xmpp_stream_error_t* streamError, void* userdata);
@@ -88,15 +109,43 @@ private:
     void handleIq(xmpp_stanza_t* stanza);
     void handlePresence(xmpp_stanza_t* stanza);
     void handleMessage(xmpp_stanza_t* stanza);
+    /// Whether a group message carrying <delay> is one this session missed: history asked for
+    /// by a rejoin, or a message the server sends again on a resumed stream.
+    bool acceptsDelayed(xmpp_stanza_t* delay, const Room& room) const;
     void deliverInbox();
 
-    /// Closes the connection and forgets rooms and replies; requests stay pending.
+    /// Opens a new connection for the account and starts connecting it, resuming `resume`
+    /// when given. False when it could not even start.
+    bool openConnection(StreamState resume);
+    /// Gives the connection up and forgets the replies it awaits and the groups being entered;
+    /// requests stay pending and joined groups stay known.
+    void detachConnection();
+    /// Detaches, forgets every group and stops reconnecting: the session ends up Offline.
     void dropConnection();
+
+    // SessionRecovery.cpp: the way back after a lost connection.
+    void connectionLost(const std::string& why, bool mayResume);
+    void scheduleReconnect();
+    void attemptReconnect();
+    void attemptFailed();
+    void handleReconnected();
+    void rejoinGroups();
+    /// Enters a joined group again, asking for the history missed; `done` tells whether it
+    /// worked (a group that refuses is forgotten).
+    void reenterRoom(const std::string& roomJid, std::function<void(bool entered)> done);
+    void reconnectionDone();
+    void handleStreamManagement(xmpp_stanza_t* stanza);
+    void startLinkMonitor();
+    void sendPing(std::function<void()> answered);
+    std::string historySince(const Room& room) const;
     bool requireOnline(const Fail& fail);
     std::string nextStanzaId();
     void sendIq(Stanza iq, IqReply reply);
     void sendPresence(const std::string& to, const std::string& type, xmpp_stanza_t* payload);
-    void enterRoom(const std::string& roomJid, const std::string& status);
+    /// Enters a group; `historySince` (a UTC time stamp) asks for the messages sent since then,
+    /// empty asks for none.
+    void enterRoom(const std::string& roomJid, const std::string& status,
+                   const std::string& historySince = {});
     std::string roomJid(const std::string& groupId) const;
     void finishJoin(const std::string& roomJid, uint64_t id, int code, const std::string& desc);
     void grantMembership(const std::string& roomJid, const std::vector<std::string>& members,
@@ -107,6 +156,7 @@ private:
     PendingRequests m_pending;
     IMMessageCallBack* m_messageCallBack = nullptr;
     IMForceOfflineCallBack* m_forceOfflineCallBack = nullptr;
+    IMConnectionCallBack* m_connectionCallBack = nullptr;
 
     State m_state = State::Offline;
     xmpp_conn_t* m_conn = nullptr;
@@ -122,6 +172,21 @@ private:
     std::vector<IMMessage> m_inbox;
     std::deque<std::function<void()>> m_profileChanges;
     uint64_t m_profileChange = 0;
+
+    ReconnectBackoff m_backoff;
+    LinkMonitor m_linkMonitor;
+    MessageDeduplicator m_delivered;
+    StreamState m_streamState;
+    /// The server said the current stream may be resumed after a cut.
+    bool m_resumable = false;
+    /// The current reconnection attempt carries a stream to resume.
+    bool m_triedResume = false;
+    /// The server answered the library's request to manage a fresh stream: the attempt did
+    /// not resume.
+    bool m_freshStream = false;
+    Engine::TimerId m_reconnectTimer = 0;
+    Engine::TimerId m_attemptTimer = 0;
+    size_t m_groupsToRejoin = 0;
 
     mutable std::mutex m_snapshotMutex;
     std::string m_onlineIdentifier;

@@ -11,6 +11,16 @@ const char* const kMucOwnerNs = "http://jabber.org/protocol/muc#owner";
 const char* const kMucAdminNs = "http://jabber.org/protocol/muc#admin";
 const char* const kDiscoInfoNs = "http://jabber.org/protocol/disco#info";
 const char* const kVCardNs = "vcard-temp";
+const char* const kStanzaIdNs = "urn:xmpp:sid:0";
+const char* const kStreamManagementNs = "urn:xmpp:sm:3";
+const char* const kPingNs = "urn:xmpp:ping";
+const char* const kDelayNs = "urn:xmpp:delay";
+
+namespace {
+
+const char* const kHintsNs = "urn:xmpp:hints";
+
+}  // namespace
 
 Stanza newElement(xmpp_ctx_t* ctx, const char* name, const char* ns) {
     Stanza element(xmpp_stanza_new(ctx));
@@ -74,6 +84,8 @@ Stanza encodeGroupMessage(xmpp_ctx_t* ctx, const std::string& roomJid, const std
             xmpp_stanza_add_child(message.get(), payload.get());
         }
     }
+    Stanza store = newElement(ctx, "store", kHintsNs);
+    xmpp_stanza_add_child(message.get(), store.get());
     return message;
 }
 

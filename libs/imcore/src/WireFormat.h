@@ -18,6 +18,10 @@ extern const char* const kMucOwnerNs;
 extern const char* const kMucAdminNs;
 extern const char* const kDiscoInfoNs;
 extern const char* const kVCardNs;
+extern const char* const kStanzaIdNs;
+extern const char* const kStreamManagementNs;
+extern const char* const kPingNs;
+extern const char* const kDelayNs;
 
 /// Owns one reference to a stanza.
 struct StanzaRelease {
@@ -35,7 +39,8 @@ std::string attribute(xmpp_stanza_t* stanza, const char* name);
 
 /// A groupchat message to `roomJid` carrying the elements of `msg` in order: each text element
 /// as a <body>, each custom element as a payload in `kCustomElemNs` with <desc>, <data>, <ext>
-/// and <sound>.
+/// and <sound>. It asks the server to keep it in the group's history even when it has no text,
+/// so that a member who comes back after a cut can be sent what it missed.
 Stanza encodeGroupMessage(xmpp_ctx_t* ctx, const std::string& roomJid, const std::string& id,
                           const IMMessage& msg);
 /// The elements of a received message in document order; unknown children are skipped.

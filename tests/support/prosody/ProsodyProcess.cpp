@@ -53,3 +53,13 @@ void ProsodyProcess::pause() {
 void ProsodyProcess::resume() {
     kill(m_pid, SIGCONT);
 }
+
+void ProsodyProcess::restart() {
+    runRepositoryScript("prosody-stop", {std::to_string(m_pid), std::to_string(m_port)}, {});
+    ScriptResult started =
+        runRepositoryScript("prosody-start", {m_folder, std::to_string(m_port)}, {});
+    if (started.status != 0) {
+        throw std::runtime_error("prosody did not start again");
+    }
+    m_pid = static_cast<pid_t>(std::atol(started.output.c_str()));
+}

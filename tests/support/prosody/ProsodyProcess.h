@@ -29,6 +29,11 @@ public:
     void pause();
     void resume();
 
+    /// Stops the server, as an administrator's restart does (every client loses its connection),
+    /// and starts it again on the same port with the same data. Throws std::runtime_error when
+    /// it does not come back.
+    void restart();
+
 private:
     std::string m_folder;
     int m_port = 0;

@@ -38,4 +38,20 @@ public:
     virtual void OnForceOffline() {}
 };
 
+/// Told when the session's connection is lost and when it is back. Called on the library's
+/// thread; not owned by the library; must outlive the session or be replaced by null first.
+class IMConnectionCallBack {
+public:
+    virtual ~IMConnectionCallBack() = default;
+    /// The connection broke (not a forced offline); the library is reconnecting by itself.
+    /// `code` is kIMErrNetwork; `desc` an English text for logs.
+    virtual void OnConnectionLost(int code, const std::string& desc) {
+        (void)code;
+        (void)desc;
+    }
+    /// Connected again with every group rejoined; messages missed meanwhile follow once each
+    /// through the message callback.
+    virtual void OnConnectionBack() {}
+};
+
 }  // namespace imcore

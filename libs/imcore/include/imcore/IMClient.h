@@ -46,6 +46,8 @@ public:
 
     void setMessageCallBack(IMMessageCallBack* cb);
     void setForceOfflineCallBack(IMForceOfflineCallBack* cb);
+    /// Told of each lost connection and of its return; null stops telling.
+    void SetConnectionCallback(IMConnectionCallBack* cb);
 
     /// Creates a persistent group of `type` "ChatRoom" named `name`, with this session in it as
     /// owner, and answers its new id. `members` are made members of it.
@@ -65,7 +67,8 @@ public:
 
     /// Identifier of the logged-in account; empty when not logged in. Any thread.
     std::string identifier() const;
-    /// True between a successful login and logout or forced offline. Any thread.
+    /// True between a successful login and logout or forced offline, also while the library
+    /// reconnects after a lost connection. Any thread.
     bool isLoggedIn() const;
 
 private:

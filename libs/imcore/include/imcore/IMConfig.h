@@ -10,7 +10,8 @@ namespace imcore {
 ///
 /// `IMManager::Init` reads it from "imcore.ini" in the current working directory (section
 /// "[server]", keys "host", "port", "domain", "muc_domain", "media_url", "resource",
-/// "request_timeout_ms"); keys that are missing keep the defaults below. A program or test may
+/// "request_timeout_ms", "ping_interval_ms", "ping_timeout_ms", "reconnect_base_ms",
+/// "reconnect_max_ms"); keys that are missing keep the defaults below. A program or test may
 /// instead hand a complete configuration to `IMManager::setConfig` or to an `IMClient`.
 struct IMConfig {
     std::string host = "127.0.0.1";
@@ -27,6 +28,15 @@ struct IMConfig {
     std::string resource = "imcore";
     /// Time a request may wait for its answer before it fails with `kIMErrTimeout`.
     int request_timeout_ms = 10000;
+    /// A connection that has carried nothing for this long is asked for an answer (an XMPP
+    /// ping); one that does not answer within `ping_timeout_ms` counts as lost. Together they
+    /// bound how long a link that stays open but forwards nothing goes unnoticed.
+    int ping_interval_ms = 10000;
+    int ping_timeout_ms = 5000;
+    /// First pause before reconnecting after a lost connection; each failed attempt doubles it
+    /// up to `reconnect_max_ms`. Every pause is spread by up to a quarter either way.
+    int reconnect_base_ms = 1000;
+    int reconnect_max_ms = 30000;
 
     /// Reads `path`; returns false when the file cannot be read, leaving this unchanged.
     /// Malformed values are ignored key by key.

@@ -49,6 +49,8 @@ public:
     /// are the credentials. Without `Init` the callback fails with `kIMErrNotInitialized`.
     void Login(int sdkAppId, const IMUser& user, const std::string& userSig, IMCallBack* cb);
     void SetForceOfflineCallback(IMForceOfflineCallBack* cb);
+    /// Told of each lost connection and of its return (see `IMConnectionCallBack`).
+    void SetConnectionCallback(IMConnectionCallBack* cb);
     void Logout(IMCallBack* cb);
 
     /// The session of the manager; null before `Init` and after `Uninit`. After `Uninit` a
@@ -66,6 +68,7 @@ private:
     IMConfig m_config;
     IMMessageCallBack* m_messageCallBack = nullptr;
     IMForceOfflineCallBack* m_forceOfflineCallBack = nullptr;
+    IMConnectionCallBack* m_connectionCallBack = nullptr;
     std::shared_ptr<IMClient> m_client;
 };
 
