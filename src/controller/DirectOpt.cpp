@@ -13,24 +13,31 @@ namespace {
 constexpr std::chrono::milliseconds kMediaStopWait{3000};
 }  // namespace
 
-DirectOpt::DirectOpt(QObject* parent)
-    : QObject(parent),
-      m_talkTimer(new QTimer(this)),
-      m_heartbeatTimer(new QTimer(this)),
-      m_micLevelTimer(new QTimer(this)),
-      m_audienceTimer(new QTimer(this)),
-      m_questionTimer(new QTimer(this)) {
+DirectOpt::DirectOpt(QObject* parent) : QObject(parent), m_talkTimer(new QTimer(this)) {
     m_talkTimer->setInterval(1000);
-    m_heartbeatTimer->setInterval(10000);
-    m_micLevelTimer->setInterval(2000);
-    m_audienceTimer->setInterval(5000);
-    m_questionTimer->setInterval(5000);
-    // Connected once, so that a second broadcast in the same run does not run each slot twice.
+    // Connected once, so that a second broadcast in the same run does not run the slot twice.
     connect(m_talkTimer, &QTimer::timeout, this, &DirectOpt::talk_im_timer);
-    connect(m_heartbeatTimer, &QTimer::timeout, this, &DirectOpt::hear_timer);
-    connect(m_micLevelTimer, &QTimer::timeout, this, &DirectOpt::mic_agc_timer);
-    connect(m_audienceTimer, &QTimer::timeout, this, &DirectOpt::living_member);
-    connect(m_questionTimer, &QTimer::timeout, this, &DirectOpt::askMsg_im_timer);
+
+    LivePolling::MicrophoneInUse microphoneInUse;
+    if (CUserInfo* session = g_userInfo) {
+        // The wrapper guards its current devices with its own lock; the session outlives us.
+        microphoneInUse = [session] { return session->avWrapper.currentMicId(); };
+    }
+    m_polling = std::make_unique<LivePolling>(g_webApi, std::move(microphoneInUse));
+    connect(m_polling.get(), &LivePolling::audiencePolled, this,
+            [this](const QString& members, const QString& figures) {
+                if (!members.isNull()) {
+                    emit user_living_member(members);
+                } else {
+                    writeDirectLog(QStringLiteral("get_living_member data is null"));
+                }
+                if (!figures.isNull()) {
+                    emit user_living_data(figures);
+                } else {
+                    writeDirectLog(QStringLiteral("get_living_data data is null"));
+                }
+            });
+    connect(m_polling.get(), &LivePolling::questionsPolled, this, &DirectOpt::showQuestions);
 
     // The queues' lock (g_callbackQueues) is a plain mutex that needs no set-up before the
     // libraries' callbacks can use it.
@@ -114,8 +121,7 @@ void DirectOpt::tearDown() {
         session->avWrapper.closeScreen();
     }
     m_talkTimer->stop();
-    m_heartbeatTimer->stop();
-    m_questionTimer->stop();
+    m_polling->stop();
 }
 
 void DirectOpt::app_close() {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/MicrophoneLevel.h"
+#include "controller/LivePolling.h"
 #include "session/CUserInfo.h"
 #include "session/DeviceEntry.h"
 #include "session/ErrorInfo.h"
@@ -26,11 +26,15 @@ using imcore::IMStreamRsp;
 /// argument types of its signals, slots and invokables. Each flow lives in its own source file of
 /// this folder; this class is the facade that QML and the session store see.
 ///
-/// Threads: everything runs on the GUI thread. The session store's signals arrive here queued from
-/// the libraries' threads; pointer arguments of those signals are heap objects that the slot takes
-/// over and deletes. Web API requests block the GUI thread until they finish.
-/// Ownership: the timers are children of the controller; the window and the three video items
-/// belong to the QML scene and are only used here.
+/// Threads: the controller runs on the GUI thread. The session store's signals arrive here queued
+/// from the libraries' threads; pointer arguments of those signals are heap objects that the slot
+/// takes over and deletes. The requests QML makes (and whose results it reads) block the GUI
+/// thread until they finish; what runs on timers (heartbeat, audience and questions polls,
+/// microphone level) runs on the live polling's threads, from the room entry to the end of the
+/// broadcast, and its results arrive here queued. The old timer slots stay as entry points that
+/// ask the polling for one run now.
+/// Ownership: the chat timer and the live polling are the controller's own; the window and the
+/// three video items belong to the QML scene and are only used here.
 class DirectOpt : public QObject {
     Q_OBJECT
     Q_PROPERTY(PaintedItem* m_paint READ paint WRITE setPaint)
@@ -51,6 +55,9 @@ public:
     QQuickWindow* window() const { return m_window; }
     /// Start-up hands the main window over once the QML file has been loaded.
     void setWindow(QQuickWindow* window) { m_window = window; }
+    /// The broadcast's polling, for start-up to follow the platform's reachability and for tests
+    /// to shorten its intervals. Lives as long as the controller.
+    LivePolling& livePolling() { return *m_polling; }
 
 signals:
     void send();
@@ -138,13 +145,18 @@ private:
     /// Rebuilds `list` from the audio/video library's devices of one kind.
     using DeviceLister = int (SdkWrapper::*)(std::vector<DeviceEntry>&);
     void refreshDeviceList(std::vector<DeviceEntry>& list, DeviceLister lister);
-    /// Points the microphone's level controls at the microphone now in use, when it changed
-    /// (the first one at room entry, a pick, one the library fell back to); none without one.
-    void followMicrophoneInUse();
+    /// The broadcast's fields the polling's requests need, copied out of the session store.
+    LiveCallContext liveContext() const;
+    /// Hands a polled question page to the session store and the screen.
+    void showQuestions(const Json::Value& page);
     /// The numeric user id that goes into source-switch messages.
     long long ownNumericId() const;
     /// Shows `identifier`'s picture of `videoSrcType` when the viewers' side asks for it.
     void showPicture(const std::string& identifier, int videoSrcType);
+    /// `text` for a link failure's message box, or null once the live screen is up: a lost
+    /// link then shows in the connection light (ConnectionHealth) and never stops the teacher
+    /// with a dialog.
+    const char* unlessLive(const char* text) const;
 
     QPointer<QQuickWindow> m_window;
     // QML may destroy the items at any time; the guarded pointers then read null.
@@ -152,10 +164,7 @@ private:
     QPointer<PaintedItem> m_preview_desk;
     QPointer<PaintedItem> m_preview_camera;
     QTimer* m_talkTimer = nullptr;
-    QTimer* m_heartbeatTimer = nullptr;
-    QTimer* m_micLevelTimer = nullptr;
-    QTimer* m_audienceTimer = nullptr;
-    QTimer* m_questionTimer = nullptr;
+    std::unique_ptr<LivePolling> m_polling;
     std::vector<DeviceEntry> m_micList;
     std::vector<DeviceEntry> m_playerList;
     std::vector<DeviceEntry> m_cameraList;
@@ -175,7 +184,4 @@ private:
     bool m_forcedOffline = false;
     // Push starts that failed in a row; a failed start is retried only a few times, with a pause.
     int m_pushRetries = 0;
-    std::unique_ptr<platform::MicrophoneLevel> m_micLevel;
-    // The microphone whose controls m_micLevel holds.
-    std::string m_micLevelDeviceId;
 };

@@ -24,7 +24,9 @@ void DirectOpt::get_rooms() {
     emit roomsData(roomsJson(g_userInfo->rooms));
 }
 
-void DirectOpt::setRoomTitle(QString title) { g_userInfo->roomTitle = title.toStdString(); }
+void DirectOpt::setRoomTitle(QString title) {
+    g_userInfo->roomTitle = title.toStdString();
+}
 
 bool DirectOpt::set_room(QString roomID) {
     CUserInfo& session = *g_userInfo;
@@ -75,8 +77,6 @@ void DirectOpt::enter_room_slot(int code, QString* msg) {
     emit player_list(deviceListJson(m_playerList));
     refreshDeviceList(m_micList, &SdkWrapper::listMics);
     emit mic_list(deviceListJson(m_micList), QString::fromStdString(session.defaultMicId));
-    // The gain pull-back acts on the microphone in use from the start, not only after a pick.
-    followMicrophoneInUse();
     refreshDeviceList(m_cameraList, &SdkWrapper::listCameras);
     emit camera_list(deviceListJson(m_cameraList), QString::fromStdString(session.defaultCameraId));
     session.roomEntered = true;
@@ -93,12 +93,10 @@ void DirectOpt::enter_room_slot(int code, QString* msg) {
         showTeacherMessage("打开扬声器失败！");
     }
     emit direct_isok();
-    if (g_webApi != nullptr) {
-        g_webApi->UpdateRoomLiving();
-    }
-    m_heartbeatTimer->start();
+    // The first heartbeat goes out at once; the gain pull-back acts on the microphone in use
+    // from the start, not only after a pick.
+    m_polling->startHeartbeat(liveContext());
     m_talkTimer->start();
-    m_micLevelTimer->start();
 }
 
 bool DirectOpt::star_direct(int index) {
@@ -110,8 +108,7 @@ bool DirectOpt::star_direct(int index) {
     set_direct_data(index);
     g_userInfo->StartRecord(0);
     m_cameraRecordStarted = true;
-    m_audienceTimer->start();
-    m_questionTimer->start();
+    m_polling->startPolls(liveContext());
     return true;
 }
 
@@ -148,7 +145,9 @@ void DirectOpt::set_direct_data(int cur_index) {
     }
 }
 
-void DirectOpt::requestPush(int source) { g_userInfo->StartPush(source, 1); }
+void DirectOpt::requestPush(int source) {
+    g_userInfo->StartPush(source, 1);
+}
 
 void DirectOpt::push_vsback_slot(int code, IMStreamRsp* rsp) {
     const std::unique_ptr<IMStreamRsp> reply(rsp);
@@ -157,7 +156,8 @@ void DirectOpt::push_vsback_slot(int code, IMStreamRsp* rsp) {
         if (m_forcedOffline || !g_userInfo->roomEntered) {
             return;
         }
-        const int delay = std::min(kLongestPushRetryMs, kFirstPushRetryMs << std::min(m_pushRetries, 5));
+        const int delay =
+            std::min(kLongestPushRetryMs, kFirstPushRetryMs << std::min(m_pushRetries, 5));
         ++m_pushRetries;
         const int source = m_pushedSource;
         QTimer::singleShot(delay, this, [this, source] {
@@ -214,6 +214,8 @@ bool DirectOpt::end_direct() {
         }
         m_live = false;
     }
+    // The platform refuses the heartbeat of a broadcast that is over, and nothing is left to poll.
+    m_polling->stop();
     return true;
 }
 

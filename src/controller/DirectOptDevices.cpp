@@ -1,14 +1,8 @@
-// Choosing, opening and closing the microphone, speaker and camera, and keeping the microphone
-// level in check.
+// Choosing, opening and closing the microphone, speaker and camera. The microphone in use is
+// kept at its level by the live polling.
 #include "app/Globals.h"
 #include "controller/DirectOpt.h"
 #include "controller/FailureReport.h"
-
-namespace {
-// Every two seconds the microphone is pulled back to these, undoing any automatic gain.
-constexpr float kMicrophoneVolume = 0.8f;
-constexpr float kMicrophoneBoostDecibels = 0.0f;
-}  // namespace
 
 void DirectOpt::refreshDeviceList(std::vector<DeviceEntry>& list, DeviceLister lister) {
     list.clear();
@@ -47,18 +41,6 @@ void DirectOpt::set_mic(int cur_index) {
     if (id != wrapper.currentMicId()) {
         wrapper.selectMic(id);
     }
-    m_micLevel = platform::MicrophoneLevel::forDevice(wrapper.currentMicId());
-    m_micLevelDeviceId = wrapper.currentMicId();
-}
-
-void DirectOpt::followMicrophoneInUse() {
-    const std::string current = g_userInfo->avWrapper.currentMicId();
-    if (current == m_micLevelDeviceId && (m_micLevel != nullptr || current.empty())) {
-        return;
-    }
-    m_micLevelDeviceId = current;
-    // Without a microphone in use there is nothing of the teacher's to pull back.
-    m_micLevel = current.empty() ? nullptr : platform::MicrophoneLevel::forDevice(current);
 }
 
 void DirectOpt::set_open_mic(bool is_open) {
@@ -76,7 +58,6 @@ void DirectOpt::open_mic_slot(int code, AVDevice::DeviceOperation oper) {
     if (oper == AVDevice::DeviceOperationOpen) {
         if (code == 0) {
             m_micOpen = true;
-            followMicrophoneInUse();
             session.avWrapper.setAudioSwitches();
             ConfigFile(session.configPath)
                 .rememberMic(session.avWrapper.currentMicId(), session.defaultMicId);
@@ -111,13 +92,4 @@ void DirectOpt::open_camera_slot(int code, AVDevice::DeviceOperation oper) {
         showTeacherMessage("关闭摄像头失败！");
     }
     emit open_cameraed(m_cameraOpen);
-}
-
-void DirectOpt::mic_agc_timer() {
-    followMicrophoneInUse();
-    if (m_micLevel == nullptr) {
-        return;
-    }
-    m_micLevel->setBoostDecibels(kMicrophoneBoostDecibels);
-    m_micLevel->setVolumeScalar(kMicrophoneVolume);
 }

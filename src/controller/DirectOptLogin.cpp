@@ -41,7 +41,7 @@ int DirectOpt::direct_login(QString uname, QString upass, bool rember_user, bool
 void DirectOpt::login_back_slot(int code, QString) {
     if (code != 0) {
         reportLibraryFailure(VANTREL_HERE, "init im fail code ", code, "初始化IM失败",
-                             "初始化IM失败，请重试!");
+                             unlessLive("初始化IM失败，请重试!"));
         return;
     }
     if (m_forcedOffline) {
@@ -58,7 +58,7 @@ void DirectOpt::join_group_slot(int code, QString* msg) {
     delete msg;
     if (code != 0 && code != imcore::kIMErrAlreadyGroupMember) {
         reportLibraryFailure(VANTREL_HERE, "join group fail code ", code, "加入group失败",
-                             "因网络繁忙，加入直播间失败，请重启客户端程序!");
+                             unlessLive("因网络繁忙，加入直播间失败，请重启客户端程序!"));
         return;
     }
     if (!g_userInfo->contextStarted) {
@@ -71,7 +71,7 @@ void DirectOpt::create_group_slot(int code, ErrorInfo* pInfo) {
     if (code != 0 || pInfo == nullptr) {
         delete pInfo;
         reportLibraryFailure(VANTREL_HERE, "create group fail code ", code, "创建group失败",
-                             "因网络繁忙，创建直播间失败，请重启客户端程序!");
+                             unlessLive("因网络繁忙，创建直播间失败，请重启客户端程序!"));
         return;
     }
     g_userInfo->groupId = pInfo->msg;
@@ -81,11 +81,13 @@ void DirectOpt::create_group_slot(int code, ErrorInfo* pInfo) {
     }
 }
 
+const char* DirectOpt::unlessLive(const char* text) const {
+    return m_live || g_userInfo->roomEntered ? nullptr : text;
+}
+
 void DirectOpt::forceOffline_back_slot() {
     // The session is gone for good: nothing may keep talking to the platform in its name.
     m_forcedOffline = true;
     tearDown();
-    m_audienceTimer->stop();
-    m_micLevelTimer->stop();
     emit logout();
 }

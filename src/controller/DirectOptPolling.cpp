@@ -1,48 +1,42 @@
-// The heartbeat and the five-second polling of questions, audience and statistics.
+// The heartbeat, the polling of questions, audience and statistics, and the microphone level:
+// entry points that ask the live polling for one run now, and what its results do here.
 #include "app/Globals.h"
 #include "app/Logging.h"
 #include "controller/DirectOpt.h"
 #include "controller/JsonText.h"
 #include "webapi/CWebApi.h"
 
+LiveCallContext DirectOpt::liveContext() const {
+    return g_userInfo != nullptr ? LiveCallContext::of(*g_userInfo) : LiveCallContext();
+}
+
 void DirectOpt::hear_timer() {
-    if (g_webApi != nullptr) {
-        g_webApi->UpdateRoomLiving();
-    }
+    m_polling->runNow(LivePolling::Task::Heartbeat, liveContext());
 }
 
 void DirectOpt::askMsg_im_timer() {
-    if (g_webApi == nullptr) {
-        return;
-    }
-    const Json::Value reply = g_webApi->GetAskQueList(0, 100);
-    if (reply.isNull()) {
-        writeDirectLog(QStringLiteral("askMsg_im_timer data is null"));
-        return;
-    }
-    emit getQuestionMessageListSign(
-        styledJson(reply.isObject() ? reply["dataObject"] : Json::Value()));
-    const CUserInfo& session = *g_userInfo;
-    emit getQuestionMessagesStatusSign(
-        questionStatusJson(session.doneCount, session.noneCount, session.totalCount));
+    m_polling->runNow(LivePolling::Task::Questions, liveContext());
 }
 
 void DirectOpt::living_member() {
-    if (g_webApi == nullptr) {
+    m_polling->runNow(LivePolling::Task::Audience, liveContext());
+}
+
+void DirectOpt::mic_agc_timer() {
+    m_polling->runNow(LivePolling::Task::Microphone, liveContext());
+}
+
+void DirectOpt::showQuestions(const Json::Value& page) {
+    if (page.isNull() || g_userInfo == nullptr) {
+        writeDirectLog(QStringLiteral("askMsg_im_timer data is null"));
         return;
     }
-    const Json::Value members = g_webApi->GetLivingMembers();
-    if (!members.isNull()) {
-        emit user_living_member(styledJson(members));
-    } else {
-        writeDirectLog(QStringLiteral("get_living_member data is null"));
-    }
-    const Json::Value figures = g_webApi->GetLiveDataInfo();
-    if (!figures.isNull()) {
-        emit user_living_data(styledJson(figures));
-    } else {
-        writeDirectLog(QStringLiteral("get_living_data data is null"));
-    }
+    CUserInfo& session = *g_userInfo;
+    CWebApi::StoreQuestionPage(page, session);
+    emit getQuestionMessageListSign(
+        styledJson(page.isObject() ? page["dataObject"] : Json::Value()));
+    emit getQuestionMessagesStatusSign(
+        questionStatusJson(session.doneCount, session.noneCount, session.totalCount));
 }
 
 bool DirectOpt::setUserQuessionStatus(QString askId, QString status) {

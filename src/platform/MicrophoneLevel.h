@@ -7,10 +7,12 @@ namespace platform {
 
 /// The level controls of one microphone: its master volume and its hardware boost stage.
 ///
-/// The controller pulls both back every two seconds, so that an automatic gain control elsewhere
-/// cannot leave the teacher's microphone overdriven. Either control may be missing (no sound
-/// server, no boost stage on the hardware); the setters then do nothing and answer false.
-/// GUI thread only; each call blocks at most a short, bounded time.
+/// The live polling pulls both back every two seconds, so that an automatic gain control
+/// elsewhere cannot leave the teacher's microphone overdriven. Either control may be missing (no
+/// sound server, no boost stage on the hardware); the setters then do nothing and answer false.
+/// Threads: an object is made, used and destroyed on one thread, which need not be the GUI
+/// thread (the polling's own thread does it); each call, the creation included, blocks at most a
+/// short, bounded time.
 class MicrophoneLevel {
 public:
     /// The controls of the capture device `deviceId` as the audio/video library names it; an

@@ -5,16 +5,11 @@
 #include <cstring>
 #include <memory>
 
-ApiReply ApiReply::fromBody(const std::string& body, std::size_t capacity) {
-    ApiReply reply;
+ApiReply ApiReply::fromBody(const std::string& body) {
     if (body.empty()) {
-        return reply;
+        return ApiReply();
     }
-    reply.m_state = State::Unparsable;
-    // A reply that fills the whole reply buffer has lost its end; it cannot be trusted.
-    if (body.size() >= capacity) {
-        return reply;
-    }
+    ApiReply reply = unusable();
     const std::size_t length = std::strlen(body.c_str());
     Json::CharReaderBuilder builder;
     builder["collectComments"] = true;
@@ -26,6 +21,12 @@ ApiReply ApiReply::fromBody(const std::string& body, std::size_t capacity) {
     }
     reply.m_state = State::Parsed;
     reply.m_root = std::move(root);
+    return reply;
+}
+
+ApiReply ApiReply::unusable() {
+    ApiReply reply;
+    reply.m_state = State::Unparsable;
     return reply;
 }
 

@@ -1,21 +1,23 @@
 #pragma once
 
 #include <json/value.h>
-#include <cstddef>
 #include <string>
 
 /// What a platform request got back, and lenient readers for its members.
 ///
-/// The platform answers with a JSON object. A body that is empty is "no reply"; a body that does
-/// not fit the request's reply capacity, is not JSON, or whose top level is not an object is
-/// "unparsable". Members are read leniently: a member of an unexpected type reads as empty text,
-/// false or 0 (numbers and booleans are accepted where text is read), so that no reply can throw.
+/// The platform answers with a JSON object. A body that is empty is "no reply"; a body that is
+/// not JSON, or whose top level is not an object, is "unparsable". Any length parses; the
+/// transport bounds how much of a reply it takes. Members are read leniently: a member of an
+/// unexpected type reads as empty text, false or 0 (numbers and booleans are accepted where text is
+/// read), so that no reply can throw.
 class ApiReply {
 public:
     enum class State { None, Unparsable, Parsed };
 
     /// Evaluates the bytes of a reply body. Only the text before the first NUL byte counts.
-    static ApiReply fromBody(const std::string& body, std::size_t capacity);
+    static ApiReply fromBody(const std::string& body);
+    /// A reply that came but cannot be used (it went over the transport's limit, say).
+    static ApiReply unusable();
 
     State state() const { return m_state; }
     bool received() const { return m_state != State::None; }

@@ -84,6 +84,8 @@ int CHttpRequestByCurl::run() {
     }
     m_lastProgressTick = 0;
     m_succeeded = false;
+    m_replyBytes = 0;
+    m_replyLimitHit = false;
     // A run that cannot be set up has no reply; it is a failure, not a completed transfer.
     const bool canWait = m_wakeEvent.IsValid() && m_wakeEvent.Fd() < FD_SETSIZE;
     const int status = canWait && setUpTransfer() ? driveTransfer() : RunFailed;
@@ -273,6 +275,12 @@ std::size_t CHttpRequestByCurl::onBody(char* data, std::size_t size, std::size_t
         responseCode >= 400) {
         return 0;  // an error page is no reply: ending the transfer here fails the run
     }
+    const std::size_t bytes = size * count;
+    if (request->m_replyLimit != 0 && bytes > request->m_replyLimit - request->m_replyBytes) {
+        request->m_replyLimitHit = true;
+        return 0;  // refusing the bytes ends the transfer as a write error
+    }
+    request->m_replyBytes += bytes;
     if (request->m_responseStream == nullptr) {
         return size * count;
     }

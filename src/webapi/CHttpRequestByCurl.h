@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -60,6 +61,12 @@ public:
     void SetProgressCallback(ProgressCallback callback) { m_progressCallback = callback; }
     /// How long a run waits for libcurl to open a socket before it gives up (RunStopped).
     void SetSocketWaitLimit(long ms) { m_socketWaitLimitMs = ms; }
+    /// The most reply body bytes a run takes; a longer body ends the run as RunFailed with
+    /// ReplyLimitHit() true, so that a runaway server cannot fill the memory. 0 (the default)
+    /// takes any length.
+    void SetReplyLimit(std::size_t bytes) { m_replyLimit = bytes; }
+    /// True when the last run ended because its reply went over the reply limit.
+    bool ReplyLimitHit() const { return m_replyLimitHit; }
     /// Makes a running (or the next) run give up with RunStopped. Safe from any thread.
     void Cancel() { m_wakeEvent.Signal(); }
     /// The status of the last run; 0 before any run has ended.
@@ -98,6 +105,9 @@ private:
     std::list<std::string> m_headerLines;
     std::uint32_t m_lastProgressTick = 0;
     std::atomic<bool> m_succeeded{false};
+    std::size_t m_replyLimit = 0;
+    std::size_t m_replyBytes = 0;
+    std::atomic<bool> m_replyLimitHit{false};
     std::vector<FormItem> m_items;
     curl_slist* m_curlHeaders = nullptr;
     curl_mime* m_multipart = nullptr;

@@ -38,20 +38,19 @@ std::string CWebApi::SendChat(ChatRecord record) {
     if (m_session == nullptr) {
         return kNoSession;
     }
-    const ApiReply reply =
-        post({"/imvisitor/chat", 1024, false}, {{"token", record.token},
-                                                {"roomId", record.roomId},
-                                                {"roomCode", record.roomCode},
-                                                {"fromUserName", record.fromUserName},
-                                                {"fromUserId", record.fromUserId},
-                                                {"msgType", record.msgType},
-                                                {"toUser", record.toUser},
-                                                {"sendTime", record.sendTime},
-                                                {"sendDevice", record.sendDevice},
-                                                {"groupId", record.groupId},
-                                                {"contentType", record.contentType},
-                                                {"random", record.random},
-                                                {"content", record.content}});
+    const ApiReply reply = post({"/imvisitor/chat", false}, {{"token", record.token},
+                                                             {"roomId", record.roomId},
+                                                             {"roomCode", record.roomCode},
+                                                             {"fromUserName", record.fromUserName},
+                                                             {"fromUserId", record.fromUserId},
+                                                             {"msgType", record.msgType},
+                                                             {"toUser", record.toUser},
+                                                             {"sendTime", record.sendTime},
+                                                             {"sendDevice", record.sendDevice},
+                                                             {"groupId", record.groupId},
+                                                             {"contentType", record.contentType},
+                                                             {"random", record.random},
+                                                             {"content", record.content}});
     if (!reply.received()) {
         return kNoUsableReply;
     }
@@ -149,7 +148,7 @@ bool CWebApi::SendEvent(int type, std::string toUserId, std::string toUserNick,
     const CUserInfo& session = *m_session;
     const bool mute = type == 0;
     const ApiReply reply =
-        post({"imvisitor/event", 1024, false},
+        post({"imvisitor/event", false},
              {{"token", ""},
               {"liveId", session.liveId},
               {"liveCode", session.roomCode},

@@ -21,7 +21,7 @@ bool CWebApi::Login() {
         return false;
     }
     CUserInfo& session = *m_session;
-    const ApiReply reply = post({"sign/pcLogin", 1024, true},
+    const ApiReply reply = post({"sign/pcLogin", true},
                                 {{"phone", session.phone},
                                  {"pwd", passwordDigest(session.passwordSalt, session.password)},
                                  {"ip", session.clientIp},

@@ -21,11 +21,10 @@ bool CWebApi::GetMyLiveRooms() {
         return false;
     }
     CUserInfo& session = *m_session;
-    const ApiReply reply =
-        post({"/live/myLiveRoom", 10240, true}, {{"userId", session.userId},
-                                                 {"token", "0"},
-                                                 {"version", session.clientVersion},
-                                                 {"device", "PC"}});
+    const ApiReply reply = post({"/live/myLiveRoom", true}, {{"userId", session.userId},
+                                                             {"token", "0"},
+                                                             {"version", session.clientVersion},
+                                                             {"device", "PC"}});
     if (!reply.received()) {
         return false;
     }
@@ -65,7 +64,7 @@ bool CWebApi::CreateLive(std::string roomId) {
     }
     CUserInfo& session = *m_session;
     const ApiReply reply =
-        post({"/live/pcCreateLive", 1024, true}, {{"roomId", roomId}, {"userId", session.userId}});
+        post({"/live/pcCreateLive", true}, {{"roomId", roomId}, {"userId", session.userId}});
     if (!broadcastOutcome(reply, "创建直播间失败", "create live room fail code: ")) {
         return false;
     }
@@ -82,13 +81,12 @@ bool CWebApi::StartLive() {
         return false;
     }
     const CUserInfo& session = *m_session;
-    const ApiReply reply =
-        post({"/live/pcStartLive", 1024, true}, {{"roomId", session.roomId},
-                                                 {"liveId", session.liveId},
-                                                 {"token", "0"},
-                                                 {"version", session.clientVersion},
-                                                 {"userId", session.userId},
-                                                 {"title", session.roomTitle}});
+    const ApiReply reply = post({"/live/pcStartLive", true}, {{"roomId", session.roomId},
+                                                              {"liveId", session.liveId},
+                                                              {"token", "0"},
+                                                              {"version", session.clientVersion},
+                                                              {"userId", session.userId},
+                                                              {"title", session.roomTitle}});
     return broadcastOutcome(reply, "开始直播失败", "live room start fail code: ");
 }
 
@@ -97,34 +95,33 @@ bool CWebApi::EndLive() {
         return false;
     }
     const CUserInfo& session = *m_session;
-    const ApiReply reply =
-        post({"/live/pcEndLive", 1024, true}, {{"roomId", session.roomId},
-                                               {"liveId", session.liveId},
-                                               {"token", "0"},
-                                               {"version", session.clientVersion}});
+    const ApiReply reply = post({"/live/pcEndLive", true}, {{"roomId", session.roomId},
+                                                            {"liveId", session.liveId},
+                                                            {"token", "0"},
+                                                            {"version", session.clientVersion}});
     return broadcastOutcome(reply, "关闭直播失败", "live room stop fail code: ");
 }
 
 bool CWebApi::UpdateRoomLiving() {
-    if (m_session == nullptr) {
-        return false;
-    }
-    const CUserInfo& session = *m_session;
+    return m_session != nullptr && UpdateRoomLiving(LiveCallContext::of(*m_session)).success;
+}
+
+CWebApi::LiveReply CWebApi::UpdateRoomLiving(const LiveCallContext& context) {
     WriteLog("Heartbeat: begin");
     // The platform takes the broadcast's live id under the name roomId here.
-    const ApiReply reply =
-        post({"/live/updateRoomLiving", 1024, true}, {{"roomId", session.liveId},
-                                                      {"version", session.clientVersion},
-                                                      {"token", session.nickName}});
+    const ApiReply reply = post(context.apiBaseUrl, context.abort, {"/live/updateRoomLiving", true},
+                                {{"roomId", context.liveId},
+                                 {"version", context.clientVersion},
+                                 {"token", context.nickName}});
     if (!reply.received()) {
         WriteLog("HeartBeat: Send Msg Failed");
-        return false;
+        return LiveReply{};
     }
     if (!reply.parsed()) {
-        return false;
+        return LiveReply{};
     }
     WriteLog("HeartBeat: success ");
-    return reply.success();
+    return LiveReply{true, reply.success(), Json::Value()};
 }
 
 bool CWebApi::UpdateGroupId() {
@@ -133,15 +130,15 @@ bool CWebApi::UpdateGroupId() {
     }
     const CUserInfo& session = *m_session;
     const ApiReply reply =
-        post({"live/pcUpdateGroupId", 1024, true}, {{"roomId", session.roomId},
-                                                    {"liveId", session.liveId},
-                                                    {"roomCode", session.roomCode},
-                                                    {"userId", session.userId},
-                                                    {"groupId", session.groupId},
-                                                    {"token", session.roomCode},
-                                                    {"version", session.clientVersion},
-                                                    {"device", session.deviceName},
-                                                    {"deviceCode", session.deviceName}});
+        post({"live/pcUpdateGroupId", true}, {{"roomId", session.roomId},
+                                              {"liveId", session.liveId},
+                                              {"roomCode", session.roomCode},
+                                              {"userId", session.userId},
+                                              {"groupId", session.groupId},
+                                              {"token", session.roomCode},
+                                              {"version", session.clientVersion},
+                                              {"device", session.deviceName},
+                                              {"deviceCode", session.deviceName}});
     return reply.success();
 }
 
@@ -151,11 +148,11 @@ void CWebApi::ReportError(std::string errorCode, std::string errorMsg, std::stri
     }
     const CUserInfo& session = *m_session;
     // The report's own outcome is of no interest: a failing report must not cascade.
-    post({"system/errorMsg", 1024, false}, {{"errorCode", errorCode},
-                                            {"errorMsg", errorMsg},
-                                            {"userId", session.userId},
-                                            {"errorType", errorType},
-                                            {"liveId", session.liveId},
-                                            {"device", "PC"},
-                                            {"versions", VANTREL_CLIENT_VERSION}});
+    post({"system/errorMsg", false}, {{"errorCode", errorCode},
+                                      {"errorMsg", errorMsg},
+                                      {"userId", session.userId},
+                                      {"errorType", errorType},
+                                      {"liveId", session.liveId},
+                                      {"device", "PC"},
+                                      {"versions", VANTREL_CLIENT_VERSION}});
 }

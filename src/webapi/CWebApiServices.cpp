@@ -8,7 +8,7 @@ Json::Value CWebApi::GetVersion() {
         return Json::Value();
     }
     return dataOrReply(
-        post({"system/version", 1024, false},
+        post({"system/version", false},
              {{"token", ""}, {"userId", ""}, {"type", "PC"}, {"version", VANTREL_CLIENT_VERSION}}));
 }
 
@@ -16,7 +16,7 @@ Json::Value CWebApi::GetNotice() {
     if (m_session == nullptr) {
         return Json::Value();
     }
-    return dataOrReply(post({"system/notice", 20480, false}, {{"liveId", ""}}));
+    return dataOrReply(post({"system/notice", false}, {{"liveId", ""}}));
 }
 
 int CWebApi::AddProgram(std::string roomCode, std::string channelId, std::string liveTitle,
@@ -26,15 +26,15 @@ int CWebApi::AddProgram(std::string roomCode, std::string channelId, std::string
     }
     const CUserInfo& session = *m_session;
     const ApiReply reply =
-        post({"liveProgram/addProgram", 1024, false}, {{"token", ""},
-                                                       {"userId", session.userId},
-                                                       {"version", VANTREL_CLIENT_VERSION},
-                                                       {"liveTitle", liveTitle},
-                                                       {"anchorId", session.userId},
-                                                       {"anchorName", session.nickName},
-                                                       {"channelId", channelId},
-                                                       {"startTime", startTime},
-                                                       {"roomCode", roomCode}});
+        post({"liveProgram/addProgram", false}, {{"token", ""},
+                                                 {"userId", session.userId},
+                                                 {"version", VANTREL_CLIENT_VERSION},
+                                                 {"liveTitle", liveTitle},
+                                                 {"anchorId", session.userId},
+                                                 {"anchorName", session.nickName},
+                                                 {"channelId", channelId},
+                                                 {"startTime", startTime},
+                                                 {"roomCode", roomCode}});
     if (!reply.parsed()) {
         return -1;
     }
@@ -46,7 +46,7 @@ std::string CWebApi::GetQrcodeShare() {
     if (m_session == nullptr) {
         return std::string();
     }
-    const ApiReply reply = post({"system/qrcodeShare", 1024, false},
+    const ApiReply reply = post({"system/qrcodeShare", false},
                                 {{"userId", m_session->userId}, {"liveId", m_session->liveId}});
     return reply.success() ? ApiReply::text(reply.root(), "data") : std::string();
 }
@@ -55,6 +55,6 @@ Json::Value CWebApi::GetBespeakInfo(std::string roomCode) {
     if (m_session == nullptr) {
         return Json::Value();
     }
-    return dataOrReply(post({"live/bespeakInfo", 1024, false},
+    return dataOrReply(post({"live/bespeakInfo", false},
                             {{"anchorId", m_session->userId}, {"roomCode", roomCode}}));
 }

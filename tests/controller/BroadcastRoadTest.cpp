@@ -10,7 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
+#include <chrono>
 #include <memory>
 #include <set>
 
@@ -28,6 +28,18 @@
 namespace {
 
 constexpr int kPatienceMs = 20000;
+// The period of every poll in these tests, instead of seconds in the product.
+constexpr int kQuickPollingMs = 50;
+
+LivePolling::Intervals quickPolling() {
+    const std::chrono::milliseconds quick(kQuickPollingMs);
+    LivePolling::Intervals intervals;
+    intervals.heartbeat = quick;
+    intervals.audience = quick;
+    intervals.questions = quick;
+    intervals.microphone = quick;
+    return intervals;
+}
 
 Json::Value parsed(const QString& text) {
     Json::Value value;
@@ -203,7 +215,8 @@ TEST_F(BroadcastRoad, FromLoginThroughALiveBroadcastToItsEnd) {
     ASSERT_EQ(cameras.count(), 1);
     const Json::Value cameraList = parsed(cameras.at(0).at(0).toString());
     ASSERT_GE(cameraList.size(), 1u);
-    EXPECT_TRUE(requested("live/updateRoomLiving")) << "the first heartbeat goes out at once";
+    EXPECT_TRUE(waitFor([this] { return requested("live/updateRoomLiving"); }))
+        << "the first heartbeat goes out at once";
 
     // The camera opens, is remembered, and its frames reach both items.
     QSignalSpy cameraOpened(m_controller.get(), &DirectOpt::open_cameraed);
@@ -287,12 +300,14 @@ TEST_F(BroadcastRoad, FromLoginThroughALiveBroadcastToItsEnd) {
     QSignalSpy questions(m_controller.get(), &DirectOpt::getQuestionMessageListSign);
     QSignalSpy counters(m_controller.get(), &DirectOpt::getQuestionMessagesStatusSign);
     m_controller->askMsg_im_timer();
+    ASSERT_TRUE(counters.wait(kPatienceMs));
     ASSERT_EQ(questions.count(), 1);
     const Json::Value open = parsed(questions.at(0).at(0).toString());
     ASSERT_EQ(open.size(), 1u);
     EXPECT_TRUE(m_controller->setUserQuessionStatus(
         QString::fromStdString(open[0]["askId"].asString()), "2"));
     m_controller->askMsg_im_timer();
+    ASSERT_TRUE(counters.wait(kPatienceMs));
     EXPECT_EQ(parsed(counters.last().at(0).toString())[0]["answerdCount"].asInt(), 1);
 
     // Switching to the screen stops the camera push first, then pushes the screen.
@@ -338,8 +353,8 @@ TEST_F(BroadcastRoad, WithoutAStreamKeyThePushFailsAndNothingIsAnnounced) {
         }
         return false;
     }));
-    QTest::qWait(1500);
-    EXPECT_GE(m_platform->requestsTo("system/errorMsg").size(), 2u) << "the push is asked again";
+    EXPECT_TRUE(waitFor([this] { return m_platform->requestsTo("system/errorMsg").size() >= 2; }))
+        << "the push is asked again";
     EXPECT_TRUE(m_session->streamUrl.empty());
     for (const auto& post : m_platform->requestsTo("imvisitor/chat")) {
         EXPECT_EQ(post.field("content").find("\"stream\""), std::string::npos);
@@ -357,16 +372,12 @@ TEST_F(BroadcastRoad, TheGainOfTheMicrophoneInUseIsPulledBackWithoutAPick) {
     logInWithGroup();
     QSignalSpy ready(m_controller.get(), &DirectOpt::direct_isok);
     QSignalSpy microphones(m_controller.get(), &DirectOpt::mic_list);
+    // Every two seconds in the product; a short period here instead of sleeping through it.
+    m_controller->livePolling().setIntervals(quickPolling());
     ASSERT_TRUE(m_controller->set_room("20001"));
     ASSERT_TRUE(ready.wait(kPatienceMs));
     const Json::Value listed = parsed(microphones.at(0).at(0).toString());
     ASSERT_EQ(listed.size(), 2u);
-    // Every two seconds in the product; a short period here instead of sleeping through it.
-    for (QTimer* timer : m_controller->findChildren<QTimer*>()) {
-        if (timer->interval() == 2000) {
-            timer->setInterval(50);
-        }
-    }
 
     // The microphone made current at room entry is pulled back, though nobody picked it.
     const std::string first = m_session->avWrapper.currentMicId();
@@ -404,8 +415,15 @@ TEST_F(BroadcastRoad, ClosingWhileLiveLeavesNothingRunning) {
 }
 
 TEST_F(BroadcastRoad, LoginElsewhereEndsTheSessionAndItsPolling) {
+    m_controller->livePolling().setIntervals(quickPolling());
     goLiveWithTheCamera("20001");
     const std::string announced = m_session->streamUrl;
+    // The polling runs at its quick rhythm before the session is lost.
+    m_platform->clearRequests();
+    ASSERT_TRUE(waitFor([this] {
+        return m_platform->requestsTo("live/updateRoomLiving").size() >= 2 &&
+               m_platform->requestsTo("viewMember/livingMember").size() >= 2;
+    }));
 
     QSignalSpy loggedOut(m_controller.get(), &DirectOpt::logout);
     Json::Value body(Json::objectValue);
@@ -417,9 +435,11 @@ TEST_F(BroadcastRoad, LoginElsewhereEndsTheSessionAndItsPolling) {
     // The service ends what the publisher who is gone left running.
     EXPECT_TRUE(waitFor([&] { return nothingOfTheBroadcastRuns(announced); }));
 
-    // Nothing keeps talking to the platform in the name of the lost session.
+    // Nothing keeps talking to the platform in the name of the lost session: the polling has
+    // ended, and many of its quick periods pass without one of its requests.
+    EXPECT_FALSE(m_controller->livePolling().isRunning());
     m_platform->clearRequests();
-    QTest::qWait(5500);
+    QTest::qWait(20 * kQuickPollingMs);
     EXPECT_TRUE(m_platform->requestsTo("viewMember/livingMember").empty());
     EXPECT_TRUE(m_platform->requestsTo("live/updateRoomLiving").empty());
 }

@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "ControllerFixture.h"
 #include "controller/DirectOpt.h"
@@ -92,6 +93,7 @@ TEST_F(ControllerFixture, QuestionPollingHandsListAndCountersToTheScreen) {
     QSignalSpy list(m_controller.get(), &DirectOpt::getQuestionMessageListSign);
     QSignalSpy counters(m_controller.get(), &DirectOpt::getQuestionMessagesStatusSign);
     m_controller->askMsg_im_timer();
+    ASSERT_TRUE(counters.wait());
     ASSERT_EQ(list.count(), 1);
     ASSERT_EQ(counters.count(), 1);
     const Json::Value questions = parsed(list.at(0).at(0));
@@ -104,6 +106,7 @@ TEST_F(ControllerFixture, QuestionPollingHandsListAndCountersToTheScreen) {
     const std::string askId = questions[0]["askId"].asString();
     EXPECT_TRUE(m_controller->setUserQuessionStatus(QString::fromStdString(askId), "2"));
     m_controller->askMsg_im_timer();
+    ASSERT_TRUE(counters.wait());
     EXPECT_EQ(parsed(counters.at(1).at(0))[0]["answerdCount"].asInt(), 1);
 }
 
@@ -113,6 +116,7 @@ TEST_F(ControllerFixture, AudiencePollingEmitsMembersAndFigures) {
     QSignalSpy members(m_controller.get(), &DirectOpt::user_living_member);
     QSignalSpy figures(m_controller.get(), &DirectOpt::user_living_data);
     m_controller->living_member();
+    ASSERT_TRUE(figures.wait());
     ASSERT_EQ(members.count(), 1);
     ASSERT_EQ(figures.count(), 1);
     EXPECT_EQ(parsed(members.at(0).at(0))["list"].size(), 4u);
@@ -125,16 +129,28 @@ TEST_F(ControllerFixture, PollingWithoutAnswersLeavesNoticesInDirectLog) {
     m_platform.setFault(failingWith500("*"));
     const QString marker = QString::number(QCoreApplication::applicationPid());
     QSignalSpy members(m_controller.get(), &DirectOpt::user_living_member);
+    QFile log(QCoreApplication::applicationDirPath() + "/direct.log");
+    const qint64 logged = log.size();
     m_controller->living_member();
     m_controller->askMsg_im_timer();
-    EXPECT_EQ(members.count(), 0);
 
-    QFile log(QCoreApplication::applicationDirPath() + "/direct.log");
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(log.readAll());
-    EXPECT_TRUE(text.contains("get_living_member data is null\r\n"));
-    EXPECT_TRUE(text.contains("get_living_data data is null\r\n"));
-    EXPECT_TRUE(text.contains("askMsg_im_timer data is null\r\n"));
+    // The notices are written as the polls' results arrive.
+    const auto written = [&] {
+        if (!log.open(QIODevice::ReadOnly)) {
+            return QString();
+        }
+        log.seek(logged);
+        const QString text = QString::fromUtf8(log.readAll());
+        log.close();
+        return text;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const QString text = written();
+        return text.contains("get_living_member data is null\r\n") &&
+               text.contains("get_living_data data is null\r\n") &&
+               text.contains("askMsg_im_timer data is null\r\n");
+    })) << written().toStdString();
+    EXPECT_EQ(members.count(), 0);
 }
 
 }  // namespace

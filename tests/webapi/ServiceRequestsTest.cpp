@@ -77,28 +77,6 @@ TEST_F(ServiceRequestsTest, NoReplyGivesEachFailureValue) {
     EXPECT_TRUE(logEntries().empty() || logEntries().back() == "login success!");
 }
 
-struct CapacityCase {
-    const char* name;
-    int bytes;
-    int result;
-};
-
-class ReplyCapacityTest : public ServiceRequestsTest,
-                          public ::testing::WithParamInterface<CapacityCase> {};
-
-// AddProgram's reply buffer holds 1024 bytes: a reply that fills it is no longer trusted.
-TEST_P(ReplyCapacityTest, ReplyMustFitTheBuffer) {
-    forceOversizedReply("liveProgram/addProgram", GetParam().bytes);
-    EXPECT_EQ(m_api->AddProgram("600001", "CH20001", "t", "2099-01-02 20:00:00"),
-              GetParam().result);
-}
-
-INSTANTIATE_TEST_SUITE_P(Sizes, ReplyCapacityTest,
-                         ::testing::Values(CapacityCase{"BelowCapacity", 1023, 0},
-                                           CapacityCase{"AtCapacity", 1024, -1},
-                                           CapacityCase{"OverCapacity", 1025, -1}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 TEST_F(ServiceRequestsTest, WithoutSessionNothingIsSent) {
     m_api->SetSession(nullptr);
     EXPECT_TRUE(m_api->GetVersion().isNull());

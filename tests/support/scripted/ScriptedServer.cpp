@@ -3,16 +3,26 @@
 #include <curl/curl.h>
 #include <httplib.h>
 
+#include <algorithm>
+
 ScriptedServer::ScriptedServer() : m_server(std::make_unique<httplib::Server>()) {
     m_server->Get("/ready", [](const httplib::Request&, httplib::Response&) {});
     m_server->Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_lastPath = request.path;
+        PathCounts& counts = m_counts[request.path];
+        counts.most = std::max(counts.most, ++counts.now);
         if (m_holding) {
             m_heldArrived = true;
             m_changed.notify_all();
             m_changed.wait(lock, [this] { return !m_holding; });
         }
+        if (m_delay.count() > 0) {
+            // Released early only by the destructor, so that stopping never waits for a reply.
+            m_changed.wait_for(lock, m_delay, [this] { return m_stopping; });
+        }
+        --counts.now;
+        ++counts.answered;
         response.set_content(m_body, "application/json");
     });
     // Bound and listening from here on: connections queue until the accept loop runs.
@@ -27,6 +37,10 @@ ScriptedServer::ScriptedServer() : m_server(std::make_unique<httplib::Server>())
 }
 
 ScriptedServer::~ScriptedServer() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+    }
     release();
     m_server->stop();
     m_thread.join();
@@ -61,4 +75,21 @@ void ScriptedServer::release() {
 std::string ScriptedServer::lastPath() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_lastPath;
+}
+
+void ScriptedServer::delayReplies(std::chrono::milliseconds delay) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_delay = delay;
+}
+
+int ScriptedServer::answered(const std::string& path) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_counts.find(path);
+    return found != m_counts.end() ? found->second.answered : 0;
+}
+
+int ScriptedServer::mostAtOnce(const std::string& path) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_counts.find(path);
+    return found != m_counts.end() ? found->second.most : 0;
 }

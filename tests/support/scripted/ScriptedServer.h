@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,8 +15,10 @@ class Server;
 /// A loopback HTTP server that answers every POST with a body the test chose.
 ///
 /// It exists only for replies the platform stand-in cannot be made to give (a "success" false
-/// with a chosen code, members of odd types, duplicate records) and for holding a request open
-/// until the test has cancelled it. Everything else is tested against the stand-in.
+/// with a chosen code, members of odd types, duplicate records, a long login signature), for
+/// holding a request open until the test has cancelled it, and for counting how many requests
+/// of a path it holds at once while it answers late. Everything else is tested against the
+/// stand-in.
 ///
 /// Threads: the server runs on its own thread; the setters and waits are thread-safe.
 class ScriptedServer {
@@ -35,6 +39,12 @@ public:
     void release();
     /// The path of the last request received.
     std::string lastPath() const;
+    /// Makes every following reply wait `delay` inside the server before it is sent.
+    void delayReplies(std::chrono::milliseconds delay);
+    /// Requests of `path` (as sent, e.g. "/live/liveDataInfo") answered so far.
+    int answered(const std::string& path) const;
+    /// The most requests of `path` the server held at one time.
+    int mostAtOnce(const std::string& path) const;
 
 private:
     std::unique_ptr<httplib::Server> m_server;
@@ -44,6 +54,14 @@ private:
     std::condition_variable m_changed;
     std::string m_body;
     std::string m_lastPath;
+    std::chrono::milliseconds m_delay{0};
+    struct PathCounts {
+        int now = 0;
+        int most = 0;
+        int answered = 0;
+    };
+    std::map<std::string, PathCounts> m_counts;
     bool m_holding = false;
     bool m_heldArrived = false;
+    bool m_stopping = false;
 };
