@@ -10,6 +10,8 @@
 #include "app/Globals.h"
 #include "app/Logging.h"
 #include "app/VersionCheck.h"
+#include "controller/ConnectionHealth.h"
+#include "controller/ConnectionHealthFeed.h"
 #include "controller/DirectOpt.h"
 #include "session/CUserInfo.h"
 #include "update/MDownload.h"
@@ -34,8 +36,14 @@ int main(int argc, char* argv[]) {
     registerClientResources();
     qmlRegisterType<PaintedItem>("an.qml.Controls", 1, 0, "Paint_Bitmap");
 
+    // The links' light of the live screen, fed from the session; both outlive the QML engine.
+    ConnectionHealth connectionHealth;
+    ConnectionHealthFeed connectionHealthFeed(*g_userInfo, *g_directOpt, connectionHealth);
+
     auto engine = std::make_unique<QQmlApplicationEngine>();
     engine->rootContext()->setContextProperty(QStringLiteral("direct_opt"), g_directOpt);
+    engine->rootContext()->setContextProperty(QStringLiteral("connection_health"),
+                                              &connectionHealth);
     engine->rootContext()->setContextProperty(QStringLiteral("update_opt"), g_download);
     engine->load(QUrl(QStringLiteral("qrc:/main.qml")));
     const QList<QObject*> roots = engine->rootObjects();

@@ -160,6 +160,17 @@ Window {
             }
         }
 
+        ConnectionLight {
+            objectName: "connection_light"
+            anchors.right: parent.right
+            anchors.rightMargin: 10
+            anchors.bottom: parent.bottom
+            height: 40
+            compact: true
+            textColor: "#686767"
+            fontSize: 14
+        }
+
         Row {
             anchors.bottom: parent.bottom
             x: 10

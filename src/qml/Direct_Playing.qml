@@ -291,6 +291,16 @@ Item {
             }
         }
 
+        ConnectionLight {
+            id: connection_light
+            objectName: "connection_light"
+            anchors.right: source_switch.left
+            anchors.rightMargin: 35
+            anchors.verticalCenter: parent.verticalCenter
+            // The panel opens over the picture, clear of the bar.
+            detailsLift: y + 5
+        }
+
         Item {
             id: source_switch
             objectName: "source_switch"

@@ -261,3 +261,26 @@ function blanks(count) {
         gap += "&nbsp;"
     return gap
 }
+
+// --- connection light ------------------------------------------------------------------------
+
+// The light's colour and word for a level of connection_health (0 green, 1 amber, 2 red).
+function healthColor(level) {
+    return level === 2 ? "#DA5759" : (level === 1 ? "#EFC50F" : "#01a938")
+}
+
+function healthLabel(level) {
+    return level === 2 ? "连接中断" : (level === 1 ? "网络不稳" : "连接正常")
+}
+
+// "850 kbit/s" below one megabit, "1.25 Mbit/s" from there.
+function bitrateText(bitsPerSecond) {
+    var bits = Number(bitsPerSecond) || 0
+    if (bits < 1000000)
+        return Math.round(bits / 1000) + " kbit/s"
+    return (bits / 1000000).toFixed(2) + " Mbit/s"
+}
+
+function streamFigures(bitsPerSecond, droppedLast10s) {
+    return "码率 " + bitrateText(bitsPerSecond) + "　近10秒丢帧 " + (Number(droppedLast10s) || 0)
+}

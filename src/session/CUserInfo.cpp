@@ -15,12 +15,13 @@ void onGroupCreateFailed(int code, const std::string&, void* context) {
 }
 
 void onGroupJoined(const std::string&, void* context) {
-    emit static_cast<CUserInfo*>(context)->join_group_back(0, new QString(QStringLiteral("success")));
+    emit static_cast<CUserInfo*>(context)->join_group_back(0,
+                                                           new QString(QStringLiteral("success")));
 }
 
 void onGroupJoinFailed(int code, const std::string& desc, void* context) {
-    emit static_cast<CUserInfo*>(context)->join_group_back(code,
-                                                           new QString(QString::fromStdString(desc)));
+    emit static_cast<CUserInfo*>(context)->join_group_back(
+        code, new QString(QString::fromStdString(desc)));
 }
 
 }  // namespace
@@ -63,6 +64,7 @@ bool CUserInfo::IMLogin() {
     user.identifier = userId;
     manager.Login(imAppId, user, userSign, &loginCallBack);
     manager.SetForceOfflineCallback(&forceOfflineCallBack);
+    manager.SetConnectionCallback(&connectionCallBack);
     return true;
 }
 
@@ -81,4 +83,6 @@ void CUserInfo::SetIMProfile() {
     imcore::IMSetFaceURL(avatar.c_str(), static_cast<uint32_t>(avatar.size()), {});
 }
 
-void CUserInfo::IMLogout() { imcore::IMManager::get().Logout(&logoutCallBack); }
+void CUserInfo::IMLogout() {
+    imcore::IMManager::get().Logout(&logoutCallBack);
+}

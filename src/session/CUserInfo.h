@@ -122,6 +122,7 @@ public:
     LoginCallBack loginCallBack;
     LogoutCallBack logoutCallBack;
     ForceOfflineCallBack forceOfflineCallBack;
+    ConnectionCallBack connectionCallBack;
 
 signals:
     // Emitted on library threads; see the class comment for delivery and ownership.
@@ -133,4 +134,9 @@ signals:
     void push_vstop_back(int code, QString* str);
     void open_mic_back(int code, avengine::AVDevice::DeviceOperation oper);
     void open_camera_back(int code, avengine::AVDevice::DeviceOperation oper);
+    /// The own stream broke after the media server had accepted it (`code`: the audio/video
+    /// library's error); the library is publishing again by itself. Once per loss.
+    void stream_lost_back(int code);
+    /// The media server accepted the own stream again after stream_lost_back. Once per return.
+    void stream_restored_back();
 };

@@ -2,13 +2,25 @@
 
 #include "session/CUserInfo.h"
 
-void LoginCallBack::OnSuccess() { emit login_back(0, QStringLiteral("success")); }
+void LoginCallBack::OnSuccess() {
+    emit login_back(0, QStringLiteral("success"));
+}
 
 void LoginCallBack::OnError(int code, const std::string&) {
     emit login_back(code, QStringLiteral("fail"));
 }
 
-void ForceOfflineCallBack::OnForceOffline() { emit forceOffline_back(); }
+void ForceOfflineCallBack::OnForceOffline() {
+    emit forceOffline_back();
+}
+
+void ConnectionCallBack::OnConnectionLost(int code, const std::string&) {
+    emit connectionLost_back(code);
+}
+
+void ConnectionCallBack::OnConnectionBack() {
+    emit connectionBack_back();
+}
 
 void PushVideoStartCallBack::OnSuccess(const imcore::IMStreamRsp& value) {
     emit m_session.push_vstart_back(0, new imcore::IMStreamRsp(value));
@@ -32,4 +44,6 @@ void RecordVideoStopCallBack::OnSuccess(const std::vector<std::string>&) {
     m_session.mediaRequests.finish();
 }
 
-void RecordVideoStopCallBack::OnError(int, const std::string&) { m_session.mediaRequests.finish(); }
+void RecordVideoStopCallBack::OnError(int, const std::string&) {
+    m_session.mediaRequests.finish();
+}

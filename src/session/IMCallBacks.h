@@ -36,6 +36,18 @@ signals:
     void forceOffline_back();
 };
 
+/// The IM connection broke (not a forced offline) and the library reconnects by itself, or it
+/// is back with the groups rejoined. Each report is emitted once, in the library's order.
+class ConnectionCallBack : public QObject, public imcore::IMConnectionCallBack {
+    Q_OBJECT
+public:
+    void OnConnectionLost(int code, const std::string& desc) override;
+    void OnConnectionBack() override;
+signals:
+    void connectionLost_back(int code);
+    void connectionBack_back();
+};
+
 /// Push start result, reported through the session store's push_vstart_back.
 class PushVideoStartCallBack : public imcore::IMValueCallBack<imcore::IMStreamRsp> {
 public:

@@ -72,6 +72,10 @@ void RecordingDelegate::onEndpointsUpdated(int eventId,
     m_recorder.add(text);
 }
 
+void RecordingDelegate::onRoomEvent(int type, int subtype, void*) {
+    m_recorder.add("room event " + std::to_string(type) + " " + std::to_string(subtype));
+}
+
 void RecordingDelegate::onCameraVideoAvailable(const std::vector<std::string>& identifiers) {
     std::string text = "camera available";
     for (const auto& identifier : identifiers) {

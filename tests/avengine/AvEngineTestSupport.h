@@ -50,6 +50,8 @@ public:
     void onExitRoomComplete() override;
     void onEndpointsUpdated(int eventId, const std::vector<std::string>& identifiers) override;
     void onCameraVideoAvailable(const std::vector<std::string>& identifiers) override;
+    /// Recorded as "room event <type> <subtype>".
+    void onRoomEvent(int type, int subtype, void* data) override;
 
 private:
     Recorder& m_recorder;

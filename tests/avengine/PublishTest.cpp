@@ -158,18 +158,31 @@ TEST_F(PublishTest, ARefusedKeyShowsInTheStatsAndNothingIsPublished) {
 }
 
 TEST_F(PublishTest, TheStreamPlaysAgainAfterTheMediaServerRestarts) {
+    const std::string lost = "room event " + std::to_string(AVRoomMulti::kRoomEventStreamLost) +
+                             " " + std::to_string(kErrMediaConnectionLost);
+    const std::string back =
+        "room event " + std::to_string(AVRoomMulti::kRoomEventStreamBack) + " 0";
     PublishingMember member(m_library, m_userId, m_userSig, "SD169");
     ASSERT_EQ(member.selectVideo(kCamera, true), 0);
     ASSERT_TRUE(member.waitForStats(isPublishing)) << member.stats().lastErrorText;
     const std::string streamName = member.stats().streamName;
+    // The first acceptance is no return.
+    EXPECT_EQ(member.recorder.count(back), 0);
 
     s_environment->media->kill();
+    ASSERT_TRUE(member.recorder.waitForEvent(lost));
     ASSERT_TRUE(member.waitForStats([](const AVStreamStats& stats) { return !stats.publishing; }));
+    // Every attempt against the dead server fails; the loss is still told once.
+    ASSERT_TRUE(member.waitForStats(
+        [](const AVStreamStats& stats) { return stats.lastError == kErrMediaServerUnreachable; }));
     s_environment->media->restart();
     ASSERT_TRUE(member.waitForStats([](const AVStreamStats& stats) {
         return stats.publishing && stats.reconnects >= 1;
     })) << member.stats().lastErrorText;
+    ASSERT_TRUE(member.recorder.waitForEvent(back));
 
+    EXPECT_EQ(member.recorder.count(lost), 1);
+    EXPECT_EQ(member.recorder.count(back), 1);
     const AVStreamStats stats = member.stats();
     EXPECT_EQ(stats.streamName, streamName);
     const mediatest::ProbedStream probed = mediatest::probeStream(playUrl(streamName));

@@ -140,4 +140,30 @@ TestCase {
         // A viewer's markup is shown, not obeyed.
         compare(Logic.talkLine({ content: "<img src='http://x/'>" }).content, "&lt;img src='http://x/'&gt;")
     }
+
+    function test_stream_figures_data() {
+        return [
+            { tag: "nothing sent", bits: 0, dropped: 0, text: "码率 0 kbit/s　近10秒丢帧 0" },
+            { tag: "below a megabit", bits: 849600, dropped: 3, text: "码率 850 kbit/s　近10秒丢帧 3" },
+            { tag: "a megabit", bits: 1000000, dropped: 0, text: "码率 1.00 Mbit/s　近10秒丢帧 0" },
+            { tag: "screen at full size", bits: 1660000, dropped: 25, text: "码率 1.66 Mbit/s　近10秒丢帧 25" }
+        ]
+    }
+
+    function test_stream_figures(data) {
+        compare(Logic.streamFigures(data.bits, data.dropped), data.text)
+    }
+
+    function test_health_levels_data() {
+        return [
+            { tag: "green", level: 0, label: "连接正常", colour: "#01a938" },
+            { tag: "amber", level: 1, label: "网络不稳", colour: "#EFC50F" },
+            { tag: "red", level: 2, label: "连接中断", colour: "#DA5759" }
+        ]
+    }
+
+    function test_health_levels(data) {
+        compare(Logic.healthLabel(data.level), data.label)
+        compare(Logic.healthColor(data.level), data.colour)
+    }
 }

@@ -112,8 +112,10 @@ std::unique_ptr<Context::Entry> Context::makeEntry(AVRoomMulti::Delegate* delega
         entry->pipeline = std::make_unique<media::MediaPipeline>(
             media::MediaPipeline::Settings{library.serviceUrl, library.rtmpUrl, m_config.identifier,
                                            m_config.userSig, param.relationId},
-            room->getRole(),
-            [room](const std::string& streamName) { room->setStream(streamName); });
+            room->getRole(), [room](const std::string& streamName) { room->setStream(streamName); },
+            media::MediaPipeline::LinkCallbacks{
+                [room](int error) { room->notifyStreamLost(error); },
+                [room] { room->notifyStreamBack(); }});
         pipeline = entry->pipeline.get();
         room->setRoleListener([pipeline](const std::string& role) { pipeline->setRole(role); });
     }

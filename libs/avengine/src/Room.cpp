@@ -69,6 +69,14 @@ void Room::setStream(const std::string& streamName) {
     m_transport->setStream(streamName);
 }
 
+void Room::notifyStreamLost(int error) {
+    notifyRoomEvent(kRoomEventStreamLost, error);
+}
+
+void Room::notifyStreamBack() {
+    notifyRoomEvent(kRoomEventStreamBack, 0);
+}
+
 void Room::setRoleListener(std::function<void(const std::string& role)> listener) {
     m_roleListener = std::move(listener);
 }
@@ -257,6 +265,14 @@ void Room::notifyEndpoints(int eventId, std::vector<std::string> identifiers) {
             delegate->onCameraVideoAvailable(identifiers);
         }
     });
+}
+
+void Room::notifyRoomEvent(int type, int subtype) {
+    if (!m_joined) {
+        return;
+    }
+    AVRoomMulti::Delegate* delegate = m_delegate;
+    m_callbacks.post([delegate, type, subtype] { delegate->onRoomEvent(type, subtype, nullptr); });
 }
 
 }  // namespace avengine

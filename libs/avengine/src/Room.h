@@ -32,6 +32,11 @@ public:
     void publish(MediaKind kind, bool on);
     /// Announces the own member's stream on the media server (empty: none).
     void setStream(const std::string& streamName);
+    /// The own stream broke (AVError code) or was accepted again after that: the delegate's
+    /// onRoomEvent with kRoomEventStreamLost or kRoomEventStreamBack, on the callback thread.
+    /// Any thread; nothing is queued once leave() has begun.
+    void notifyStreamLost(int error);
+    void notifyStreamBack();
     /// Told each accepted role, on the thread that called changeRole (the own stream's encoder
     /// settings follow the role). Set once, before the room is handed out.
     void setRoleListener(std::function<void(const std::string& role)> listener);
@@ -58,6 +63,7 @@ private:
     class Endpoint;
 
     void notifyEndpoints(int eventId, std::vector<std::string> identifiers);
+    void notifyRoomEvent(int type, int subtype);
 
     CallbackThread& m_callbacks;
     const std::unique_ptr<RoomTransport> m_transport;

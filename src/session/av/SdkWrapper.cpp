@@ -225,6 +225,14 @@ void SdkWrapper::onCameraVideoAvailable(const std::vector<std::string>& identifi
     attachRemoteSink(avengine::kDeviceTypeRemoteVideo);
 }
 
+void SdkWrapper::onRoomEvent(int type, int subtype, void*) {
+    if (type == avengine::AVRoomMulti::kRoomEventStreamLost) {
+        emit m_session.stream_lost_back(subtype);
+    } else if (type == avengine::AVRoomMulti::kRoomEventStreamBack) {
+        emit m_session.stream_restored_back();
+    }
+}
+
 bool SdkWrapper::roomInfo(avengine::AVRoom::Info& info) const {
     std::lock_guard<std::mutex> guard(m_stateLock);
     if (m_room == nullptr) {
@@ -322,6 +330,11 @@ int SdkWrapper::selectSendingSource(int videoSrcType) {
         return 1;
     }
     return m_videoCtrl->selectSendingSource(videoSrcType);
+}
+
+bool SdkWrapper::streamStats(avengine::AVStreamStats& stats) const {
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    return m_videoCtrl != nullptr && m_videoCtrl->getStreamStats(stats) == 0;
 }
 
 void SdkWrapper::setVideoItems(PaintedItem* paint, PaintedItem* previewCamera) {

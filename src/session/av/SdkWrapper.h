@@ -18,10 +18,10 @@ class PaintedItem;
 /// video items.
 ///
 /// Results reach the controller only through the session store's signals (context_back,
-/// enter_room_back, open_mic_back, open_camera_back). Operations answer 0 on success, 1 when the
-/// library, the context, a control or a device manager is missing (nothing is called then), 1301
-/// when a device id is empty or not listed, 1004 for a malformed view request, else the
-/// library's code.
+/// enter_room_back, open_mic_back, open_camera_back, stream_lost_back, stream_restored_back).
+/// Operations answer 0 on success, 1 when the library, the context, a control or a device manager
+/// is missing (nothing is called then), 1301 when a device id is empty or not listed, 1004 for a
+/// malformed view request, else the library's code.
 ///
 /// Threads: operations are called on the GUI thread. The delegate notifications, the device
 /// callbacks and the frame handlers run on library threads; the video targets and the shown user
@@ -58,6 +58,9 @@ public:
     /// Which picture the own stream carries: avengine::kVideoSrcTypeCamera or
     /// kVideoSrcTypeScreen. 1 before the context has started, else the library's code.
     int selectSendingSource(int videoSrcType);
+    /// The own stream's figures; false outside a room or before the context has started. Any
+    /// thread; it may wait while the library switches the stream's sources.
+    bool streamStats(avengine::AVStreamStats& stats) const;
 
     int listMics(std::vector<DeviceEntry>& target);
     int listPlayers(std::vector<DeviceEntry>& target);
@@ -91,6 +94,9 @@ public:
     void onExitRoomComplete() override;
     void onEndpointsUpdated(int eventId, const std::vector<std::string>& identifiers) override;
     void onCameraVideoAvailable(const std::vector<std::string>& identifiers) override;
+    /// The own stream's loss and return become the session store's stream_lost_back and
+    /// stream_restored_back; other room events are ignored.
+    void onRoomEvent(int type, int subtype, void* data) override;
 
 private:
     CUserInfo& m_session;

@@ -82,8 +82,8 @@ public:
         virtual void onPrivilegeChanged(uint64_t authBits) { (void)authBits; }
         /// Members whose camera video can now be received.
         virtual void onCameraVideoAvailable(const std::vector<std::string>& identifiers) = 0;
-        /// Other room-level notifications (device list changes and the like); type is a
-        /// RoomEvent value.
+        /// Other room-level notifications (device list changes, the own stream's link); type
+        /// is a RoomEvent value. Called on the context's callback thread, in order.
         virtual void onRoomEvent(int type, int subtype, void* data) {
             (void)type;
             (void)subtype;
@@ -95,6 +95,13 @@ public:
     enum RoomEvent : int {
         /// The set of audio devices changed (subtype unused, data null).
         kRoomEventAudioDevicesChanged = 1,
+        /// The own member's published stream broke after the media server had accepted it
+        /// (subtype: the AVError code of the failure, data null). The library keeps connecting
+        /// again by itself; told once per loss, however many attempts fail meanwhile.
+        kRoomEventStreamLost = 2,
+        /// The media server accepted the own stream again after kRoomEventStreamLost (subtype
+        /// 0, data null). Told once per return; the first acceptance of a stream is not one.
+        kRoomEventStreamBack = 3,
     };
 
     /// How to enter the room.

@@ -11,8 +11,9 @@ extern "C" {
 
 namespace avengine::media {
 
-MediaPipeline::MediaPipeline(Settings settings, const std::string& role, AnnounceCallback announce)
-    : m_settings(std::move(settings)), m_announce(std::move(announce)) {
+MediaPipeline::MediaPipeline(Settings settings, const std::string& role, AnnounceCallback announce,
+                             LinkCallbacks link)
+    : m_settings(std::move(settings)), m_announce(std::move(announce)), m_link(std::move(link)) {
     // FFmpeg's own messages would go to the client's stderr and could name the publish URL,
     // which carries the stream key; failures reach the client through the stream statistics.
     av_log_set_level(AV_LOG_QUIET);
@@ -106,7 +107,9 @@ void MediaPipeline::update() {
             *queue, m_stats,
             StreamKeyClient(m_settings.serviceUrl, m_settings.identifier, m_settings.userSig,
                             m_settings.relationId),
-            m_settings.rtmpUrl, encoder->audioFormat(), m_announce);
+            m_settings.rtmpUrl, encoder->audioFormat(),
+            [this](const std::string& streamName) { onAccepted(streamName); },
+            [this](int error) { onBroken(error); });
         m_encoder = std::move(encoder);
         m_queue = std::move(queue);
     } else if (!wanted && m_encoder) {
@@ -119,6 +122,21 @@ void MediaPipeline::update() {
         if (m_announce) {
             m_announce(std::string());
         }
+    }
+}
+
+void MediaPipeline::onAccepted(const std::string& streamName) {
+    if (m_announce) {
+        m_announce(streamName);
+    }
+    if (m_streamLost.exchange(false) && m_link.back) {
+        m_link.back();
+    }
+}
+
+void MediaPipeline::onBroken(int error) {
+    if (!m_streamLost.exchange(true) && m_link.lost) {
+        m_link.lost(error);
     }
 }
 

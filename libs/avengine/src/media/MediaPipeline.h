@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,7 +23,8 @@ namespace avengine::media {
 /// The capture taps (offerPicture, offerSamples) run on capture threads; the other calls on any
 /// thread. Every function is thread-safe. The announce callback is called with the stream name
 /// on the sender thread once the media server accepted it, and with an empty name from the
-/// thread that stops the pipeline; it must not call back into the pipeline.
+/// thread that stops the pipeline; it must not call back into the pipeline. The link
+/// callbacks follow the same rules (sender thread, no call back into the pipeline).
 class MediaPipeline {
 public:
     struct Settings {
@@ -34,8 +36,16 @@ public:
         uint32_t relationId = 0;
     };
     using AnnounceCallback = std::function<void(const std::string& streamName)>;
+    /// The stream's link as its members see it: `lost` once when an accepted stream broke
+    /// (with the AVError code), `back` once when the media server accepted it again. Failed
+    /// attempts in between and a sender restarted by a change of sources add nothing.
+    struct LinkCallbacks {
+        std::function<void(int error)> lost;
+        std::function<void()> back;
+    };
 
-    MediaPipeline(Settings settings, const std::string& role, AnnounceCallback announce);
+    MediaPipeline(Settings settings, const std::string& role, AnnounceCallback announce,
+                  LinkCallbacks link = {});
     /// Stops the threads.
     ~MediaPipeline();
 
@@ -63,10 +73,16 @@ public:
 private:
     /// Starts or stops the threads to match the sources. Called with m_mutex held.
     void update();
+    /// The sender's reports (sender thread; m_mutex may be held by a thread joining it).
+    void onAccepted(const std::string& streamName);
+    void onBroken(int error);
 
     const Settings m_settings;
     const AnnounceCallback m_announce;
+    const LinkCallbacks m_link;
     StreamStatistics m_stats;
+    /// Set from a break until the next acceptance, across sender restarts.
+    std::atomic<bool> m_streamLost{false};
 
     mutable std::mutex m_mutex;
     VideoProfile m_profile;

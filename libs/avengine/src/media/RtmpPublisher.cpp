@@ -51,13 +51,14 @@ bool copyExtradata(AVCodecParameters* parameters, const std::vector<uint8_t>& ex
 
 RtmpPublisher::RtmpPublisher(PacketQueue& queue, StreamStatistics& stats, StreamKeyClient keyClient,
                              std::string rtmpUrl, std::shared_ptr<const AudioFormat> audioFormat,
-                             AcceptedCallback onAccepted)
+                             AcceptedCallback onAccepted, BrokenCallback onBroken)
     : m_queue(queue),
       m_stats(stats),
       m_keyClient(std::move(keyClient)),
       m_rtmpUrl(std::move(rtmpUrl)),
       m_audioFormat(std::move(audioFormat)),
-      m_onAccepted(std::move(onAccepted)) {
+      m_onAccepted(std::move(onAccepted)),
+      m_onBroken(std::move(onBroken)) {
     m_thread = std::thread([this] { runGuarded("avengine-sender", [this] { run(); }); });
 }
 
@@ -142,6 +143,9 @@ RtmpPublisher::Outcome RtmpPublisher::publishOnce() {
         return Outcome::Stopped;
     }
     m_stats.setError(kErrMediaConnectionLost, "the connection to the media server broke");
+    if (m_onBroken) {
+        m_onBroken(kErrMediaConnectionLost);
+    }
     return Outcome::Broken;
 }
 

@@ -27,16 +27,18 @@ namespace avengine::media {
 /// stream goes out as a new sequence header on the same connection.
 ///
 /// onAccepted is called on the sender thread with the stream name each time the media server
-/// has accepted the stream. The destructor signals the thread (aborting a request or write in
-/// progress within about 0.1 s), joins it and closes the connection.
+/// has accepted the stream, onBroken (when set) with the AVError code each time an accepted
+/// connection broke; neither after the stop has begun. The destructor signals the thread (aborting
+/// a request or write in progress within about 0.1 s), joins it and closes the connection.
 class RtmpPublisher {
 public:
     using AcceptedCallback = std::function<void(const std::string& streamName)>;
+    using BrokenCallback = std::function<void(int error)>;
 
     /// queue and stats must outlive the object.
     RtmpPublisher(PacketQueue& queue, StreamStatistics& stats, StreamKeyClient keyClient,
                   std::string rtmpUrl, std::shared_ptr<const AudioFormat> audioFormat,
-                  AcceptedCallback onAccepted);
+                  AcceptedCallback onAccepted, BrokenCallback onBroken = nullptr);
     ~RtmpPublisher();
 
     RtmpPublisher(const RtmpPublisher&) = delete;
@@ -64,6 +66,7 @@ private:
     const std::string m_rtmpUrl;
     const std::shared_ptr<const AudioFormat> m_audioFormat;
     const AcceptedCallback m_onAccepted;
+    const BrokenCallback m_onBroken;
 
     std::atomic<bool> m_stopping{false};
     std::mutex m_mutex;
