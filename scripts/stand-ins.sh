@@ -26,7 +26,8 @@ port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 # FOLDER/platform.log, the media server's FOLDER/media/logs/.
 start_stand_ins() {
     local folder=$1 platform_port=$2 prosody_port=$3 rtmp_port=$4 media_http_port=$5 rate=${6:-}
-    local bin="$stand_ins_root/build/bin"
+    # VANTREL_BIN_DIR: the build whose stand-in to run (default: the repository's build/).
+    local bin="${VANTREL_BIN_DIR:-$stand_ins_root/build/bin}"
     for port in "$platform_port" "$prosody_port" "$rtmp_port" "$media_http_port"; do
         if port_in_use "$port"; then
             echo "port $port on 127.0.0.1 is taken; stop what uses it first" >&2

@@ -79,6 +79,7 @@ log_in_teacher() {
     xdotool key ctrl+a
     type_text 13900000001
     click "${login_password[@]}"
+    xdotool key ctrl+a
     type_text demo1234
     click "${login_button[@]}"
 }

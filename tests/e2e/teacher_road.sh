@@ -8,6 +8,8 @@ set -uo pipefail
 client=$(realpath "$1")
 shots=$(realpath -m "$2")
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# The stand-in of the same build as the client.
+export VANTREL_BIN_DIR=${VANTREL_BIN_DIR:-$(dirname "$client")}
 source "$root/scripts/stand-ins.sh"
 source "$root/scripts/window-driver.sh"
 mkdir -p "$shots"
@@ -47,23 +49,38 @@ fail() {
     exit 1
 }
 
+# wait_until SECONDS COMMAND...: true as soon as COMMAND succeeds, false when it has not within
+# SECONDS. Every wait of this test is for something it can observe, through this function.
+wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.2  # the polling period
+    done
+}
+
 admin_get() { curl -s --max-time 10 "$api/admin/$1"; }
 admin_post() { curl -s --max-time 20 -H 'Content-Type: application/json' -d "$2" "$api/admin/$1"; }
 clear_requests() { admin_post requests/clear '{}' >/dev/null; }
-# Waits up to 20 s until the platform has received a request on ROUTE whose log entry
-# contains TEXT (optional).
-expect_request() {
-    local route=$1 text=${2:-}
-    for _ in $(seq 1 100); do
-        local log
-        log=$(admin_get requests)
-        if grep -q "\"route\":\"$route\"" <<<"$log" && { [ -z "$text" ] || grep -qF "$text" <<<"$log"; }; then
-            return 0
-        fi
-        sleep 0.2
-    done
-    fail "the platform received no $route${text:+ carrying $text}"
+# received ROUTE [TEXT]: the platform has received a request on ROUTE whose log entry contains
+# TEXT (optional).
+received() {
+    local log
+    log=$(admin_get requests)
+    grep -q "\"route\":\"$1\"" <<<"$log" && { [ -z "${2:-}" ] || grep -qF "$2" <<<"$log"; }
 }
+# Waits up to 20 s for such a request.
+expect_request() {
+    wait_until 20 received "$1" "${2:-}" || fail "the platform received no $1${2:+ carrying $2}"
+}
+# A window other than the main one is shown (a message box, the floating chat window); its id
+# goes to other_window.
+other_window_shown() {
+    other_window=$(xdotool search --onlyvisible --name . 2>/dev/null | grep -v "^$window$" | head -1)
+    [ -n "$other_window" ]
+}
+no_other_window_shown() { ! other_window_shown; }
 
 # Logs the teacher in. On a loaded machine the first keystrokes can reach the window before the
 # account field takes them ("请输入账号再登陆"): that notice is closed and the form filled again.
@@ -71,12 +88,11 @@ log_in() {
     clear_requests
     for _ in 1 2 3; do
         log_in_teacher
-        for _ in $(seq 1 25); do
-            grep -q '"route":"sign/pcLogin"' <<<"$(admin_get requests)" && return 0
-            sleep 0.2
-        done
-        xdotool key Return
-        sleep 0.5
+        wait_until 10 received sign/pcLogin && return 0
+        if other_window_shown; then
+            xdotool key Return
+            wait_until 5 no_other_window_shown || fail "the login notice did not close"
+        fi
     done
     fail "the platform received no sign/pcLogin"
 }
@@ -85,19 +101,61 @@ launch_client() {
     start_client "$1" "$platform_port" "$prosody_port" "$client" || fail "the client showed no window"
 }
 expect_window_size() { wait_window_size "$1" || fail "the window is $(window_size), expected $1"; }
-# Fails unless the picture of the window region X Y W H changes within 10 s.
+# The pixels of the window region X Y W H, as a checksum.
 region_signature() {
     eval "$(xdotool getwindowgeometry --shell "$window")"
     import -window root -crop "$3x$4+$((X + $1))+$((Y + $2))" -depth 8 rgb:- 2>/dev/null | md5sum
 }
-expect_region_change() {
-    local before=$5
-    for _ in $(seq 1 50); do
-        [ "$(region_signature "$1" "$2" "$3" "$4")" != "$before" ] && return 0
-        sleep 0.2
-    done
-    fail "$6"
+region_differs() { [ "$(region_signature "$1" "$2" "$3" "$4")" != "$5" ]; }
+# region_steady X Y W H: the region looks the same twice, a third of a second apart (what is
+# drawn in reply to one event has landed).
+region_steady() {
+    local first
+    first=$(region_signature "$@")
+    sleep 0.3  # the span over which "unchanged" is observed
+    [ "$(region_signature "$@")" = "$first" ]
 }
+# region_moving X Y W H: the region changes within a fifth of a second (a live picture).
+region_moving() {
+    local first
+    first=$(region_signature "$@")
+    sleep 0.2  # the span over which a change is observed
+    [ "$(region_signature "$@")" != "$first" ]
+}
+# region_filled X Y W H COLOR: every pixel of the region has COLOR, e.g. srgb(248,248,248).
+region_filled() {
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    [ "$(import -window root -crop "$3x$4+$((X + $1))+$((Y + $2))" \
+        -format '%k %[pixel:p{0,0}]' info: 2>/dev/null)" = "1 $5" ]
+}
+# Fails with MESSAGE unless the region X Y W H changes from BEFORE within 10 s, then waits until
+# it is steady again.
+expect_region_change() {
+    wait_until 10 region_differs "$1" "$2" "$3" "$4" "$5" || fail "$6"
+    wait_until 10 region_steady "$1" "$2" "$3" "$4" || fail "$6 (it kept changing)"
+}
+# Clicks CONTROL (x y) until the confirmation box of the live screen shows, up to 3 times (a
+# click while the screen is still being laid out is lost), then confirms.
+click_and_confirm() {
+    for _ in 1 2 3; do
+        click "$1" "$2"
+        wait_until 3 region_filled "${confirm_body[@]}" && break
+    done
+    region_filled "${confirm_body[@]}" || fail "the confirmation box did not show"
+    click "${confirm_ok[@]}"
+}
+# A blank stretch of the confirmation box's body, over the live picture, and its colour.
+confirm_body=(520 280 20 10 'srgb(248,248,248)')
+# The time code of the test-pattern camera in the live picture, and where the fourth entry of the
+# question list and the title box of "go live now" show.
+picture_time_code=(40 545 360 40)
+fourth_question=(840 565 300 70)
+first_question=(840 330 300 60)
+title_field=(290 140 150 15)
+# A blank stretch of the login screen's notice body, over the red background, and its colour.
+offline_notice_body=(390 400 20 10 'srgb(255,255,255)')
+# The chat panel's lines, without the input box below them (its cursor blinks).
+chat_lines=(840 230 340 310)
 viewer_message() {
     # viewer_message DESC DATA_JSON: one custom element into the running broadcast's group.
     local reply
@@ -119,19 +177,18 @@ expect_request live/pcUpdateGroupId
 shot
 
 step choose-room
+before=$(region_signature "${title_field[@]}")
 click "${select_go_live[@]}"
-sleep 1
+expect_region_change "${title_field[@]}" "$before" "the title box did not show"
 click "${title_skip[@]}"
 expect_window_size 1200x700
 expect_request live/updateRoomLiving
-sleep 2
+wait_until 10 region_moving "${picture_time_code[@]}" || fail "the camera's picture does not move"
 shot
 
 step go-live-with-camera
 clear_requests
-click "${live_start[@]}"
-sleep 1
-click "${confirm_ok[@]}"
+click_and_confirm "${live_start[@]}"
 expect_request live/pcStartLive
 expect_request imvisitor/chat '\"stream\"'
 live_id=$(admin_get requests | grep -o '"name":"liveId","nameHex":"[0-9a-f]*","value":"[0-9]*"' | head -1 | grep -o '[0-9]*"$' | tr -d '"')
@@ -147,37 +204,40 @@ mkdir -p "$frames"
 for _ in $(seq 1 20); do
     timeout 20 ffmpeg -v error -y -i "$hls_url" -vf fps=1 -frames:v 3 "$frames/%d.png" \
         </dev/null >/dev/null 2>&1 && [ -s "$frames/3.png" ] && break
-    sleep 1
+    sleep 1  # the pause between two attempts to play, while the first fragments are written
 done
 [ -s "$frames/3.png" ] || fail "the announced address $hls_url did not play"
 [ "$(md5sum <"$frames/1.png")" != "$(md5sum <"$frames/3.png")" ] ||
     fail "the announced stream's picture did not change over two seconds"
 
 step viewers-chat-gift-arrival
-before=$(region_signature "${chat_panel[@]}")
+before=$(region_signature "${chat_lines[@]}")
 viewer_message chat '{"userId":"70001","userNick":"张三","sex":"0","userPic":"","content":"老师好，今天讲什么？"}'
 viewer_message newGift '{"userId":"70002","userNick":"李娜","sex":"1","userPic":"","content":"3#K线图#2#1","giftName":"K线图","count":"2"}'
 viewer_message room '{"userId":"70003","userNick":"小王","sex":"0","userPic":"","content":"70003&1&小王"}'
-expect_region_change "${chat_panel[@]}" "$before" "viewers' messages did not appear in the chat panel"
-sleep 1.5
+expect_region_change "${chat_lines[@]}" "$before" "viewers' messages did not appear in the chat panel"
 shot
 
 step teacher-chat-comes-back
 clear_requests
-before=$(region_signature "${chat_panel[@]}")
+before=$(region_signature "${chat_lines[@]}")
 click "${chat_input[@]}"
 type_text "Support at MA20 today"
 xdotool key Return
 expect_request imvisitor/chat "Support at MA20 today"
 expect_request imvisitor/chat
-expect_region_change "${chat_panel[@]}" "$before" "the teacher's own line did not come back"
-sleep 1.5
+expect_region_change "${chat_lines[@]}" "$before" "the teacher's own line did not come back"
 shot
 
 step answer-question
-admin_post questions "{\"liveId\":\"$live_id\",\"content\":\"MACD golden cross?\",\"accountId\":\"70001\",\"acountName\":\"张三\"}" >/dev/null
+before=$(region_signature "${first_question[@]}")
 click "${question_tab[@]}"
-sleep 6
+expect_region_change "${first_question[@]}" "$before" "the question list did not show"
+before=$(region_signature "${fourth_question[@]}")
+admin_post questions "{\"liveId\":\"$live_id\",\"content\":\"MACD golden cross?\",\"accountId\":\"70001\",\"acountName\":\"张三\"}" >/dev/null
+# The list is polled every 5 s.
+wait_until 15 region_differs "${fourth_question[@]}" "$before" || fail "the new question did not show"
+wait_until 10 region_steady "${fourth_question[@]}" || fail "the question list kept changing"
 shot
 clear_requests
 click "${first_answered_button[@]}"
@@ -187,9 +247,8 @@ shot
 step switch-to-screen
 clear_requests
 click "${live_switch_screen[@]}"
-sleep 1
-floating=$(xdotool search --onlyvisible --name . 2>/dev/null | grep -v "^$window$" | head -1)
-[ -n "$floating" ] || fail "the floating chat window did not appear"
+wait_until 10 other_window_shown || fail "the floating chat window did not appear"
+floating=$other_window
 expect_request imvisitor/chat '\"desk\"'
 shot
 
@@ -199,10 +258,7 @@ clear_requests
 eval "$(xdotool getwindowgeometry --shell "$floating")"
 xdotool mousemove $((X + ${floating_restore[0]})) $((Y + ${floating_restore[1]})) click 1
 expect_window_size 1200x700
-sleep 0.5
-click "${live_start[@]}"
-sleep 1
-click "${confirm_ok[@]}"
+click_and_confirm "${live_start[@]}"
 expect_request live/pcEndLive
 shot
 
@@ -210,19 +266,22 @@ stop_client
 
 # ---- Forced offline ---------------------------------------------------------------------------
 step second-login-forces-offline
+# The IM login and the group join finish in the background; their last step stores the teacher's
+# profile on the XMPP server, whose file is then newer than this mark.
+profile_mark="$work/profile-mark"
+touch "$profile_mark"
+profile_stored() { [ "$work/services/prosody/data/localhost/vcard/10001.dat" -nt "$profile_mark" ]; }
 launch_client "$work/teacher-again"
 log_in
 expect_window_size 862x360
-sleep 3  # the IM login and the group join finish in the background
+wait_until 20 profile_stored || fail "the client did not finish its IM login"
 reply=$(admin_post im/kick '{"userId":"10001"}')
 grep -q '"success":true' <<<"$reply" || fail "the second login failed: $reply"
 # The login screen with its notice comes back in place of the room list.
-for _ in $(seq 1 50); do
-    [ "$(window_size)" != 862x360 ] && break
-    sleep 0.2
-done
-[ "$(window_size)" != 862x360 ] || fail "the room list stayed after the forced log-out"
-sleep 1
+room_list_left() { [ "$(window_size)" != 862x360 ]; }
+wait_until 10 room_list_left || fail "the room list stayed after the forced log-out"
+wait_until 10 region_filled "${offline_notice_body[@]}" ||
+    fail "no notice tells that the account logged in elsewhere"
 shot
 
 echo "1 passed, 0 failed"
