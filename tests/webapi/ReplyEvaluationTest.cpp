@@ -2,7 +2,7 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "ScriptedServer.h"
+#include "ScriptedApiFixture.h"
 #include "session/CUserInfo.h"
 #include "webapi/CWebApi.h"
 
@@ -10,22 +10,7 @@
 // scripted server; the fields sent are covered against the stand-in elsewhere.
 namespace {
 
-class ReplyEvaluationTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        m_session =
-            std::make_unique<CUserInfo>(ConfigFile((m_dir.path() + "/config.ini").toStdWString()));
-        m_session->apiBaseUrl = m_server.baseUrl();
-        m_api = std::make_unique<CWebApi>((m_dir.path() + "/http.log").toStdString());
-        m_api->SetSession(m_session.get());
-    }
-
-    QTemporaryDir m_dir;
-    ScriptedServer m_server;
-    std::unique_ptr<CUserInfo> m_session;
-    std::unique_ptr<CWebApi> m_api;
-};
+class ReplyEvaluationTest : public ScriptedApiFixture<> {};
 
 TEST_F(ReplyEvaluationTest, LoginUserTypeAndMissingData) {
     m_server.reply(R"({"success":true,"data":{"isTeacher":true,"isAssistant":true,"userId":"1"}})");

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 
-#include "ScriptedServer.h"
+#include "ScriptedApiFixture.h"
 #include "WebApiFixture.h"
 
 namespace {
@@ -37,22 +37,7 @@ const SizeCase kValidSizes[] = {
 
 // A login whose signature makes the reply exactly as long as the row says: the platform's
 // signatures vary in length, and the stand-in's are always short.
-class LongLoginReplyTest : public ::testing::TestWithParam<SizeCase> {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        m_session =
-            std::make_unique<CUserInfo>(ConfigFile((m_dir.path() + "/config.ini").toStdWString()));
-        m_session->apiBaseUrl = m_server.baseUrl();
-        m_api = std::make_unique<CWebApi>((m_dir.path() + "/http.log").toStdString());
-        m_api->SetSession(m_session.get());
-    }
-
-    QTemporaryDir m_dir;
-    ScriptedServer m_server;
-    std::unique_ptr<CUserInfo> m_session;
-    std::unique_ptr<CWebApi> m_api;
-};
+class LongLoginReplyTest : public ScriptedApiFixture<::testing::TestWithParam<SizeCase>> {};
 
 TEST_P(LongLoginReplyTest, TheWholeSignatureIsTaken) {
     const std::string head = R"({"success":true,"code":"0","data":{"userId":"10001","userSign":")";
