@@ -360,10 +360,12 @@ public:
           m_feeder([this] { feed(); }) {}
 
     ~TimeCodedPublisher() {
+        // The feeder writes to ffmpeg's input until it stops; the input is closed only after
+        // it has: ending ffmpeg ends a write that waits on the pipe.
         m_stopping = true;
-        m_ffmpeg.closeInput();
         m_ffmpeg.terminate();
         m_feeder.join();
+        m_ffmpeg.closeInput();
     }
 
 private:

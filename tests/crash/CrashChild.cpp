@@ -6,18 +6,21 @@
 
 #include "app/CrashReporter.h"
 
-// Exported and never inlined, so that the report's call stack can name them.
+// Exported and never inlined, so that the report's call stack can name them. In a sanitizer build
+// the sanitizers' checks stay out of them: they would stop the crash before its signal.
+#define CRASH_ON_PURPOSE __attribute__((noinline, no_sanitize("address", "undefined")))
+
 extern "C" {
-__attribute__((noinline)) void crashByNullWrite() {
+CRASH_ON_PURPOSE void crashByNullWrite() {
     volatile int* volatile target = nullptr;
     *target = 1;
 }
 
-__attribute__((noinline)) void crashByAbort() {
+CRASH_ON_PURPOSE void crashByAbort() {
     std::abort();
 }
 
-__attribute__((noinline)) int crashByDivideByZero(int dividend) {
+CRASH_ON_PURPOSE int crashByDivideByZero(int dividend) {
     volatile int divisor = 0;
     return dividend / divisor;
 }

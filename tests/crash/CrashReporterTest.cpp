@@ -41,8 +41,12 @@ public:
         const std::string program = (m_folder / "vantrel_pc").string();
         const pid_t child = fork();
         if (child == 0) {
-            // Keep the system from writing a core file for crashes made on purpose.
-            execl("/bin/sh", "sh", "-c", "ulimit -c 0; exec \"$0\" \"$1\" 2>/dev/null",
+            // Keep the system from writing a core file for crashes made on purpose, and, in a
+            // sanitizer build, AddressSanitizer from taking the signals that the program's own
+            // handler is there to report.
+            execl("/bin/sh", "sh", "-c",
+                  "ulimit -c 0; export ASAN_OPTIONS=\"$ASAN_OPTIONS:handle_segv=0:handle_sigfpe=0:"
+                  "handle_abort=0:allow_user_segv_handler=1\"; exec \"$0\" \"$1\" 2>/dev/null",
                   program.c_str(), how, static_cast<char*>(nullptr));
             _exit(127);
         }

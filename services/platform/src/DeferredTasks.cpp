@@ -33,7 +33,10 @@ void DeferredTasks::run() {
         auto next = std::min_element(m_entries.begin(), m_entries.end(),
                                      [](const Entry& a, const Entry& b) { return a.due < b.due; });
         if (next->due > std::chrono::steady_clock::now()) {
-            m_changed.wait_until(lock, next->due);
+            // A copy: the wait reads the time again after waking, and a post() meanwhile may
+            // have moved the entries.
+            const std::chrono::steady_clock::time_point due = next->due;
+            m_changed.wait_until(lock, due);
             continue;
         }
         Job job = std::move(next->job);

@@ -37,7 +37,9 @@ void MediaEncoder::offerPicture(int srcType, const uint8_t* bgr, int width, int 
         if (srcType != sendingSource() || width < 2 || height < 2) {
             return;
         }
-        m_pending.pixels.assign(bgr, bgr + static_cast<size_t>(width) * height * 3);
+        const size_t bytes = static_cast<size_t>(width) * height * 3;
+        m_pending.pixels.assign(bgr, bgr + bytes);
+        m_pending.pixels.resize(bytes + VideoEncoder::kInputPadding);
         m_pending.width = width;
         m_pending.height = height;
         m_pending.ptsMs = m_clock.nowMs();

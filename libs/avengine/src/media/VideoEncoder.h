@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,9 +23,14 @@ public:
     const VideoProfile& profile() const { return m_profile; }
     const std::shared_ptr<const VideoFormat>& format() const { return m_format; }
 
-    /// Encodes one picture taken at ptsMs (strictly increasing). Packets produced are appended
-    /// to out. forceKeyFrame makes this picture a key frame; pictures are also made key frames
-    /// every keyIntervalMs of the profile. Returns false when the encoder failed.
+    /// Readable bytes that must follow the last pixel given to encode(): the scaler's vector code
+    /// reads a little past the end of its input.
+    static constexpr size_t kInputPadding = 64;
+
+    /// Encodes one picture taken at ptsMs (strictly increasing), `bgr` holding width * height
+    /// BGR pixels followed by kInputPadding bytes. Packets produced are appended to out.
+    /// forceKeyFrame makes this picture a key frame; pictures are also made key frames every
+    /// keyIntervalMs of the profile. Returns false when the encoder failed.
     bool encode(const uint8_t* bgr, int width, int height, int64_t ptsMs, bool forceKeyFrame,
                 std::vector<EncodedPacket>& out);
 
