@@ -1,5 +1,8 @@
 #include "controller/DisplayText.h"
 
+#include <QVector>
+#include <algorithm>
+
 namespace {
 
 int displayWidth(const QString& text) {
@@ -21,4 +24,13 @@ QString cutToDisplayWidth(const QString& value, int maxLen) {
         }
     }
     return QString();
+}
+
+QString cutWithEllipsis(const QString& value, int maxChars) {
+    const QVector<uint> characters = value.toUcs4();
+    if (characters.size() <= maxChars) {
+        return value;
+    }
+    const int kept = std::max(maxChars - 1, 0);
+    return QString::fromUcs4(characters.constData(), kept) + QChar(0x2026);
 }

@@ -3,6 +3,7 @@
 #include <json/reader.h>
 #include <json/value.h>
 
+#include "controller/DisplayText.h"
 #include "controller/JsonText.h"
 
 namespace {
@@ -10,6 +11,15 @@ namespace {
 std::string memberText(const Json::Value& object, const char* name) {
     const Json::Value& member = object[name];
     return member.isConvertibleTo(Json::stringValue) ? member.asString() : std::string();
+}
+
+/// Replaces the text member `name` of `object`, when there is one, by its first `maxChars`
+/// characters.
+void cutMember(Json::Value& object, const char* name, int maxChars) {
+    if (object.isMember(name) && object[name].isString()) {
+        object[name] = cutWithEllipsis(QString::fromStdString(object[name].asString()), maxChars)
+                           .toStdString();
+    }
 }
 
 }  // namespace
@@ -22,12 +32,17 @@ ViewerMessageAction interpretViewerMessage(const std::string& desc, const std::s
         return action;
     }
     const std::string content = memberText(object, "content");
+    cutMember(object, "userNick", kMaxNickChars);
+    if (desc == "chat") {
+        cutMember(object, "content", kMaxChatChars);
+    }
 
     if (desc == "shut") {
         Json::Value shut;
         if (Json::Reader().parse(content, shut) && shut.isObject()) {
             action.kind = ViewerMessageAction::Shut;
-            action.text = QString::fromStdString(memberText(shut, "toUserNick"));
+            action.text = cutWithEllipsis(QString::fromStdString(memberText(shut, "toUserNick")),
+                                          kMaxNickChars);
         }
     } else if (desc == "chat" || desc == "newGift" || desc == "sendRedpack") {
         action.kind = desc == "chat"      ? ViewerMessageAction::Chat

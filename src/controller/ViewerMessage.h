@@ -20,8 +20,15 @@ struct ViewerMessageAction {
     int videoSrcType = 0;
 };
 
+/// Longest viewer nickname shown, in characters; a longer one is cut to end in "…".
+constexpr int kMaxNickChars = 40;
+/// Longest chat line shown, in characters; a longer one is cut to end in "…".
+constexpr int kMaxChatChars = 500;
+
 /// Reads a custom element: `desc` is the message type, `data` the JSON object text the viewer's
-/// client or the platform wrote. Texts for the screen are the whole object as indented JSON.
+/// client or the platform wrote. Texts for the screen are the whole object as indented JSON,
+/// with the nicknames ("userNick", a muted viewer's "toUserNick") and a chat's "content" cut
+/// to kMaxNickChars and kMaxChatChars.
 /// Arrivals ("room") are ignored unless `acceptEnterMsg`. Plain function; any thread.
 ViewerMessageAction interpretViewerMessage(const std::string& desc, const std::string& data,
                                            bool acceptEnterMsg);

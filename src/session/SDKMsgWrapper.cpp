@@ -9,8 +9,11 @@ void SDKMsgWrapper::OnNewMessage(const std::vector<imcore::IMMessage>& msgs) {
             if (element == nullptr || element->type() != imcore::kIMElemCustom) {
                 continue;
             }
-            auto copy = std::make_unique<imcore::IMCustomElem>(
-                *static_cast<const imcore::IMCustomElem*>(element));
+            const auto& custom = *static_cast<const imcore::IMCustomElem*>(element);
+            if (!m_gate.admit(message, custom)) {
+                continue;
+            }
+            auto copy = std::make_unique<imcore::IMCustomElem>(custom);
             std::lock_guard<std::mutex> guard(g_callbackQueues.lock);
             g_callbackQueues.imMessages.push_back(std::move(copy));
         }

@@ -11,14 +11,15 @@
 #include "MediaServerProcess.h"
 #include "PlatformProcess.h"
 #include "ProsodyProcess.h"
+#include "RawXmppClient.h"
 #include "RoomTestSupport.h"
 #include "TimeCode.h"
 
 using namespace avengine;
 using avtest::ChildProcess;
 using avtest::Library;
-using avtest::RawXmppClient;
 using avtest::Recorder;
+using xmpptest::RawXmppClient;
 
 namespace {
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <strophe.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -77,35 +76,6 @@ private:
     std::string m_folder;
     int m_port = 0;
     std::unique_ptr<ChildProcess> m_process;
-};
-
-/// A bare XMPP client, for what the library never sends itself (foreign and malformed
-/// payloads). Everything runs on the calling thread.
-class RawXmppClient {
-public:
-    /// Logs in as user@localhost/raw; connected() tells whether it succeeded.
-    RawXmppClient(int port, const std::string& user, const std::string& password);
-    ~RawXmppClient();
-    bool connected() const { return m_connected; }
-    /// Sends a stanza written as XML text.
-    void send(const std::string& xml);
-    /// Runs the connection until a presence from `fullJid` arrives; false if none came.
-    bool waitForPresenceFrom(const std::string& fullJid);
-    /// True once a room told this client that its entry created the room (status 201).
-    bool createdRoom() const { return m_createdRoom; }
-
-private:
-    static void onConnection(xmpp_conn_t* conn, xmpp_conn_event_t event, int error,
-                             xmpp_stream_error_t* streamError, void* userdata);
-    static int onPresence(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* userdata);
-    bool runUntil(const std::function<bool()>& done);
-
-    xmpp_ctx_t* m_ctx = nullptr;
-    xmpp_conn_t* m_conn = nullptr;
-    bool m_connected = false;
-    bool m_closed = false;
-    bool m_createdRoom = false;
-    std::vector<std::string> m_presencesFrom;
 };
 
 }  // namespace avtest

@@ -218,6 +218,24 @@ viewer_message room '{"userId":"70003","userNick":"小王","sex":"0","userPic":"
 expect_region_change "${chat_lines[@]}" "$before" "viewers' messages did not appear in the chat panel"
 shot
 
+step foreign-account-cannot-reach-the-chat
+# Any account of the IM server, going around the platform: it does not find the room's group,
+# cannot enter it, and what it posts to it reaches nobody.
+group_id=$(admin_get im/relayed | grep -o '"groupId":"g[0-9a-f]*"' | head -1 | cut -d'"' -f4)
+[ -n "$group_id" ] || fail "no group id among the relayed messages"
+printf 'probe-password\n' | "$root/scripts/prosody-register" "$work/services/prosody" probe ||
+    fail "the probe's account could not be registered"
+before=$(region_signature "${chat_lines[@]}")
+probe_report=$("$VANTREL_BIN_DIR/xmpp_probe" "$prosody_port" probe "$group_id" <<<"probe-password")
+probe_status=$?
+echo "$probe_report"
+[ "$probe_status" -ne 2 ] || fail "the probe could not run"
+[ "$probe_status" -eq 0 ] || fail "the foreign account got into the room's group"
+sleep 1.5  # one drain of the client's message queue, in which a line would have appeared
+[ "$(region_signature "${chat_lines[@]}")" = "$before" ] ||
+    fail "the chat panel changed after the foreign account's attempt"
+shot
+
 step teacher-chat-comes-back
 clear_requests
 before=$(region_signature "${chat_lines[@]}")

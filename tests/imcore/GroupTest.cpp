@@ -9,19 +9,22 @@ namespace {
 
 class GroupTest : public ManagerFixture {
 protected:
-    std::string createGroup(const char* name) {
+    std::string createGroup(const char* name, const std::string& member = {}) {
+        const char* members[] = {member.c_str()};
         TableAnswer created;
-        imcore::IMCreateGroup("ChatRoom", nullptr, 0, name, created.table());
+        imcore::IMCreateGroup("ChatRoom", member.empty() ? nullptr : members,
+                              member.empty() ? 0 : 1, name, created.table());
         EXPECT_EQ(created.wait(), 0) << created.desc();
         return created.result();
     }
 };
 
-TEST_F(GroupTest, CreatedGroupIsJoinedByAnotherUserOnce) {
-    const std::string groupId = createGroup("13900000001");
+TEST_F(GroupTest, CreatedGroupIsJoinedByAMemberOnce) {
+    std::string viewerId;
+    auto viewer = loggedInClient(&viewerId);
+    const std::string groupId = createGroup("13900000001", viewerId);
     ASSERT_FALSE(groupId.empty());
 
-    auto viewer = loggedInClient();
     Answer join;
     viewer->applyJoinGroup(groupId, "", &join);
     EXPECT_EQ(join.wait(), 0) << join.desc();
@@ -37,8 +40,9 @@ TEST_F(GroupTest, CreatedGroupIsJoinedByAnotherUserOnce) {
 }
 
 TEST_F(GroupTest, JoinsOfOneGroupInFlightTogetherAnswerOnceEach) {
-    const std::string groupId = createGroup("together");
-    auto viewer = loggedInClient();
+    std::string viewerId;
+    auto viewer = loggedInClient(&viewerId);
+    const std::string groupId = createGroup("together", viewerId);
     Answer first;
     Answer second;
     viewer->applyJoinGroup(groupId, "hello", &first);
@@ -52,9 +56,10 @@ TEST_F(GroupTest, GroupsGetDistinctIds) {
 }
 
 TEST_F(GroupTest, GroupOutlivesItsLastMember) {
-    const std::string groupId = createGroup("persistent");
+    std::string viewerId;
+    auto viewer = loggedInClient(&viewerId);
+    const std::string groupId = createGroup("persistent", viewerId);
     imcore::IMManager::get().Uninit();
-    auto viewer = loggedInClient();
     Answer join;
     viewer->applyJoinGroup(groupId, "", &join);
     EXPECT_EQ(join.wait(), 0) << join.desc();
@@ -93,18 +98,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadGroupCase{"emptyGroupId", false, nullptr, "", imcore::kIMErrInvalidParam},
         BadGroupCase{"nullGroupId", false, nullptr, nullptr, imcore::kIMErrInvalidParam}),
     [](const ::testing::TestParamInfo<BadGroupCase>& info) { return info.param.name; });
-
-TEST_F(GroupTest, MembersOfANewGroupMayBeNamed) {
-    std::string member;
-    auto client = loggedInClient(&member);
-    const char* members[] = {member.c_str()};
-    TableAnswer created;
-    imcore::IMCreateGroup("ChatRoom", members, 1, "with member", created.table());
-    ASSERT_EQ(created.wait(), 0) << created.desc();
-    Answer join;
-    client->applyJoinGroup(created.result(), "", &join);
-    EXPECT_EQ(join.wait(), 0) << join.desc();
-}
 
 class ProfileTest : public ManagerFixture {};
 

@@ -92,6 +92,8 @@ int ForceOfflineFlag::calls() {
     return m_calls;
 }
 
+const char* const kServiceAccount = "test-relay";
+
 ProsodyProcess& prosody() {
     static ProsodyProcess server;
     return server;
@@ -101,6 +103,7 @@ imcore::IMConfig serverConfig() {
     imcore::IMConfig config;
     config.port = prosody().port();
     config.request_timeout_ms = 10000;
+    config.service_accounts = {kServiceAccount};
     return config;
 }
 

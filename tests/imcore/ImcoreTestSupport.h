@@ -95,6 +95,9 @@ private:
 
 /// The suite's Prosody, started once for the whole test program.
 ProsodyProcess& prosody();
+/// The service account that serverConfig() names (an account the tests register themselves).
+extern const char* const kServiceAccount;
+
 /// Configuration that points at `prosody()`.
 imcore::IMConfig serverConfig();
 /// Registers a new account with a name used nowhere else in this run; returns its name.

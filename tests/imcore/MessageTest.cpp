@@ -56,13 +56,14 @@ void expectSame(const imcore::IMMessage& got, const std::vector<ElemRow>& want) 
 class MessageTest : public ManagerFixture, public ::testing::WithParamInterface<MessageCase> {};
 
 TEST_P(MessageTest, ArrivesAtAnotherMemberWithAllElementsInOrder) {
+    std::string viewerId;
+    auto viewer = loggedInClient(&viewerId);
+    const char* members[] = {viewerId.c_str()};
     TableAnswer created;
-    imcore::IMCreateGroup("ChatRoom", nullptr, 0, "room", created.table());
+    imcore::IMCreateGroup("ChatRoom", members, 1, "room", created.table());
     ASSERT_EQ(created.wait(), 0) << created.desc();
     const std::string groupId = created.result();
 
-    std::string viewerId;
-    auto viewer = loggedInClient(&viewerId);
     Inbox viewerInbox;
     viewer->setMessageCallBack(&viewerInbox);
     Answer join;
@@ -120,10 +121,12 @@ TEST_F(MessageRulesTest, SendingToAGroupOneIsNotInIsRefused) {
 }
 
 TEST_F(MessageRulesTest, MessagesArriveInSendingOrder) {
+    std::string viewerId;
+    auto viewer = loggedInClient(&viewerId);
+    const char* members[] = {viewerId.c_str()};
     TableAnswer created;
-    imcore::IMCreateGroup("ChatRoom", nullptr, 0, "order", created.table());
+    imcore::IMCreateGroup("ChatRoom", members, 1, "order", created.table());
     ASSERT_EQ(created.wait(), 0) << created.desc();
-    auto viewer = loggedInClient();
     Inbox viewerInbox;
     viewer->setMessageCallBack(&viewerInbox);
     Answer join;

@@ -114,9 +114,9 @@ struct Member {
         ASSERT_EQ(sent.wait(), 0) << sent.desc();
     }
 
-    std::string createGroup() {
+    std::string createGroup(const std::vector<std::string>& members) {
         ValueAnswer<std::string> created;
-        client->createGroup("ChatRoom", {}, "reconnect", &created);
+        client->createGroup("ChatRoom", members, "reconnect", &created);
         EXPECT_EQ(created.wait(), 0) << created.desc();
         return created.value();
     }
@@ -144,7 +144,7 @@ TEST(Reconnect, ServerRestartRejoinsTheGroupAndDeliversMissedMessagesOnce) {
     FaultProxy viewerLink(server.port());
     Member sender(server, quickConfig(server.port()));
     Member viewer(server, quickConfig(viewerLink.port()));
-    const std::string groupId = sender.createGroup();
+    const std::string groupId = sender.createGroup({viewer.identifier});
     viewer.join(groupId);
     sender.send(groupId, "before");
     ASSERT_EQ(receivedUpTo(viewer, 1), std::vector<std::string>({"before"}));
@@ -181,7 +181,7 @@ TEST_P(LinkFaultTest, SessionComesBackWithNothingLostOrDoubled) {
     FaultProxy viewerLink(prosody().port());
     Member sender(prosody(), quickConfig(prosody().port()));
     Member viewer(prosody(), quickConfig(viewerLink.port()));
-    const std::string groupId = sender.createGroup();
+    const std::string groupId = sender.createGroup({viewer.identifier});
     viewer.join(groupId);
     sender.send(groupId, "one");
     ASSERT_EQ(receivedUpTo(viewer, 1), std::vector<std::string>({"one"}));

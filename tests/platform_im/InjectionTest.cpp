@@ -71,7 +71,7 @@ TEST_F(PlatformImTest, EveryKindArrivesInOrderWithItsMembers) {
         EXPECT_EQ(all[i].message, i);
         EXPECT_EQ(parseJson(all[i].data), kinds[i].second);
     }
-    const Json::Value relayed = platform().adminGet("im/relayed");
+    const Json::Value relayed = relayedMessages();
     ASSERT_EQ(relayed.size(), kinds.size());
     EXPECT_EQ(relayed[1]["elements"][0]["desc"].asString(), "newGift");
     EXPECT_EQ(relayed[1]["origin"].asString(), "inject");
@@ -121,7 +121,7 @@ TEST_P(InjectionRefusedTest, AnswersBadRequest) {
                                                        GetParam().body, "application/json");
     EXPECT_EQ(result.status, 400) << result.body;
     EXPECT_EQ(parseJson(result.body)["code"].asString(), "10002");
-    EXPECT_EQ(platform().adminGet("im/relayed").size(), 0u);
+    EXPECT_EQ(relayedMessages().size(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

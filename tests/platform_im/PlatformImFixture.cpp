@@ -186,6 +186,16 @@ std::unique_ptr<LiveRoom> PlatformImTest::openRoom() {
     return room;
 }
 
+Json::Value PlatformImTest::relayedMessages() {
+    Json::Value messages(Json::arrayValue);
+    for (const Json::Value& record : m_platform->adminGet("im/relayed")) {
+        if (record["origin"].asString() != "members") {
+            messages.append(record);
+        }
+    }
+    return messages;
+}
+
 Json::Value PlatformImTest::postChat(const LiveRoom& room, const std::string& content) {
     return m_platform->postJson("/imvisitor/chat", {{"token", "KWTLZMQBRNHXVJC"},
                                                     {"roomId", room.liveId},

@@ -145,6 +145,9 @@ protected:
     /// client does on its way to going live.
     std::unique_ptr<LiveRoom> openRoom();
 
+    /// The relay's message records (im/relayed without its membership jobs), oldest first.
+    Json::Value relayedMessages();
+
     /// Posts a chat as the client's chat sender does, with `envelope` as "content".
     Json::Value postChat(const LiveRoom& room, const std::string& envelope);
 

@@ -48,7 +48,7 @@ TEST_F(PlatformImTest, ChatPostArrivesAsCustomElementWithDataAndDesc) {
     EXPECT_EQ(got.ext, "");
     EXPECT_EQ(parseJson(got.data)["content"].asString(), "大家好，今天讲 MACD\n第二行");
 
-    const Json::Value relayed = platform().adminGet("im/relayed");
+    const Json::Value relayed = relayedMessages();
     ASSERT_EQ(relayed.size(), 1u);
     EXPECT_EQ(relayed[0]["origin"].asString(), "chat");
     EXPECT_EQ(relayed[0]["groupId"].asString(), room->groupId);
@@ -140,7 +140,7 @@ TEST_F(PlatformImTest, PostToBroadcastWithoutGroupIsStoredButNotRelayed) {
     room.userId = login["userId"].asString();
     ASSERT_TRUE(postChat(room, envelope(content))["success"].asBool());
     EXPECT_EQ(platform().readBack("chats").size(), 1u);
-    EXPECT_EQ(platform().adminGet("im/relayed").size(), 0u);
+    EXPECT_EQ(relayedMessages().size(), 0u);
 }
 
 TEST_F(PlatformImTest, SecondLoginForcesTheTeacherOffline) {

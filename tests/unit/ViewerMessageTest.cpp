@@ -67,4 +67,40 @@ TEST(ViewerMessage, ChatTextIsTheWholeObjectWithItsExtraMembers) {
     EXPECT_EQ(object["userNick"].asString(), "小明");
 }
 
+TEST(ViewerMessage, LongNicknamesAndChatLinesAreCutForTheScreen) {
+    Json::Value data(Json::objectValue);
+    data["userId"] = "70001";
+    data["userNick"] = std::string(60, 'N');
+    data["content"] = std::string(2000, 'c');
+    const std::string text = data.toStyledString();
+    const auto contentOf = [](const ViewerMessageAction& action, const char* member) {
+        Json::Value object;
+        Json::Reader().parse(action.text.toStdString(), object);
+        return QString::fromStdString(object[member].asString());
+    };
+
+    const ViewerMessageAction chat = interpretViewerMessage("chat", text, true);
+    ASSERT_EQ(chat.kind, Kind::Chat);
+    EXPECT_EQ(contentOf(chat, "userNick"), QString(kMaxNickChars - 1, 'N') + QChar(0x2026));
+    EXPECT_EQ(contentOf(chat, "content"), QString(kMaxChatChars - 1, 'c') + QChar(0x2026));
+
+    // A gift's content is the gift's code, passed on whole; only the name is cut.
+    const ViewerMessageAction gift = interpretViewerMessage("newGift", text, true);
+    EXPECT_EQ(contentOf(gift, "userNick").size(), kMaxNickChars);
+    EXPECT_EQ(contentOf(gift, "content").size(), 2000);
+
+    Json::Value shutTarget(Json::objectValue);
+    shutTarget["toUserNick"] = std::string(60, 'M');
+    Json::Value shut(Json::objectValue);
+    shut["content"] = shutTarget.toStyledString();
+    const ViewerMessageAction muted = interpretViewerMessage("shut", shut.toStyledString(), true);
+    EXPECT_EQ(muted.text, QString(kMaxNickChars - 1, 'M') + QChar(0x2026));
+
+    // A message without a nickname does not get one.
+    const ViewerMessageAction bare = interpretViewerMessage("chat", R"({"content":"hi"})", true);
+    Json::Value object;
+    Json::Reader().parse(bare.text.toStdString(), object);
+    EXPECT_FALSE(object.isMember("userNick"));
+}
+
 }  // namespace

@@ -80,6 +80,13 @@ void IMClient::createGroup(const std::string& type, const std::vector<std::strin
     });
 }
 
+void IMClient::addGroupMembers(const std::string& groupId, const std::vector<std::string>& members,
+                               IMCallBack* cb) {
+    Engine::instance().post([session = m_session, groupId, members, cb] {
+        session->addGroupMembers(groupId, members, succeedTo(cb), failTo(cb));
+    });
+}
+
 void IMClient::applyJoinGroup(const std::string& groupId, const std::string& hello,
                               IMCallBack* cb) {
     Engine::instance().post([session = m_session, groupId, hello, cb] {

@@ -1,5 +1,6 @@
 #include "imcore/IMConfig.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace imcore {
@@ -27,6 +28,21 @@ bool parseInt(const std::string& text, int low, int high, int& out) {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+/// "a, b,c" gives {"a", "b", "c"}; empty items are left out.
+std::vector<std::string> splitList(const std::string& text) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t comma = std::min(text.find(',', start), text.size());
+        const std::string item = trim(text.substr(start, comma - start));
+        if (!item.empty()) {
+            items.push_back(item);
+        }
+        start = comma + 1;
+    }
+    return items;
 }
 
 }  // namespace
@@ -78,6 +94,8 @@ bool IMConfig::loadIni(const std::string& path) {
             parseInt(value, 1, 3600 * 1000, reconnect_base_ms);
         } else if (key == "reconnect_max_ms") {
             parseInt(value, 1, 3600 * 1000, reconnect_max_ms);
+        } else if (key == "service_accounts") {
+            service_accounts = splitList(value);
         }
     }
     return true;

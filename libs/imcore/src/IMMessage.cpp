@@ -16,7 +16,7 @@ IMMessage::IMMessage(IMMessage&& other) noexcept = default;
 IMMessage& IMMessage::operator=(IMMessage&& other) noexcept = default;
 
 IMMessage::IMMessage(const IMMessage& other)
-    : m_groupId(other.m_groupId), m_sender(other.m_sender) {
+    : m_groupId(other.m_groupId), m_sender(other.m_sender), m_fromService(other.m_fromService) {
     m_elems.reserve(other.m_elems.size());
     for (const auto& elem : other.m_elems) {
         m_elems.emplace_back(elem->clone());

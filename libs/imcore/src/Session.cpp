@@ -19,50 +19,6 @@ std::map<xmpp_conn_t*, Session*>& sessionsByConnection() {
     return sessions;
 }
 
-// Identifiers and group ids become the local part of a JID; refuse what would change its
-// meaning there rather than escaping it.
-bool isValidLocalPart(const std::string& text) {
-    if (text.empty() || text.size() > 1023) {
-        return false;
-    }
-    for (unsigned char c : text) {
-        if (c <= 0x20 || c == 0x7f || std::strchr("\"&'/:<>@", c) != nullptr) {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string errorCondition(xmpp_stanza_t* stanza) {
-    xmpp_stanza_t* error = xmpp_stanza_get_child_by_name(stanza, "error");
-    if (error != nullptr) {
-        for (xmpp_stanza_t* child = xmpp_stanza_get_children(error); child != nullptr;
-             child = xmpp_stanza_get_next(child)) {
-            const char* name = xmpp_stanza_get_name(child);
-            if (name != nullptr && std::strcmp(name, "text") != 0) {
-                return name;
-            }
-        }
-    }
-    return "undefined-condition";
-}
-
-bool hasStatusCode(xmpp_stanza_t* presence, const char* code) {
-    xmpp_stanza_t* x = xmpp_stanza_get_child_by_name_and_ns(presence, "x", kMucUserNs);
-    if (x == nullptr) {
-        return false;
-    }
-    for (xmpp_stanza_t* child = xmpp_stanza_get_children(x); child != nullptr;
-         child = xmpp_stanza_get_next(child)) {
-        const char* name = xmpp_stanza_get_name(child);
-        if (name != nullptr && std::strcmp(name, "status") == 0 &&
-            attribute(child, "code") == code) {
-            return true;
-        }
-    }
-    return false;
-}
-
 std::string newGroupId() {
     static std::mt19937_64 random{std::random_device{}()};
     static const char* digits = "0123456789abcdef";
@@ -373,10 +329,16 @@ void Session::handlePresence(xmpp_stanza_t* stanza) {
     const std::string room = from.substr(0, slash);
     const std::string nick = from.substr(slash + 1);
     auto it = m_rooms.find(room);
-    if (it == m_rooms.end() || (nick != m_identifier && !hasStatusCode(stanza, "110"))) {
+    if (it == m_rooms.end()) {
         return;
     }
     const std::string type = attribute(stanza, "type");
+    if (type != "error") {
+        noteOccupant(it->second, nick, stanza);
+    }
+    if (nick != m_identifier && !hasStatusCode(stanza, "110")) {
+        return;
+    }
     if (type == "unavailable") {
         if (!it->second.joined) {
             return;
@@ -465,51 +427,24 @@ void Session::createGroup(const std::string& type, const std::vector<std::string
         }
         Stanza iq(xmpp_iq_new(Engine::instance().xmppContext(), "set", nullptr));
         xmpp_stanza_set_to(iq.get(), jid.c_str());
-        Stanza form = groupConfigForm(Engine::instance().xmppContext(), name);
+        Stanza form = groupConfigForm(Engine::instance().xmppContext(), &name);
         xmpp_stanza_add_child(iq.get(), form.get());
-        sendIq(std::move(iq),
-               [this, jid, groupId, members, id, ok](xmpp_stanza_t* reply, bool failed) {
-                   if (failed) {
-                       finishJoin(jid, id, kIMErrServer,
-                                  "cannot configure group: " + errorCondition(reply));
-                       return;
-                   }
-                   finishJoin(jid, id, 0, {});
-                   grantMembership(jid, members, id, [this, id, groupId, ok] {
-                       if (m_pending.take(id)) {
-                           ok(groupId);
-                       }
-                   });
-               });
+        sendIq(std::move(iq), [this, jid, groupId, members, id, ok](xmpp_stanza_t* reply,
+                                                                    bool failed) {
+            if (failed) {
+                finishJoin(jid, id, kIMErrServer,
+                           "cannot configure group: " + errorCondition(reply));
+                return;
+            }
+            finishJoin(jid, id, 0, {});
+            grantAffiliations(jid, affiliationsFor(members, true), id, [this, id, groupId, ok] {
+                if (m_pending.take(id)) {
+                    ok(groupId);
+                }
+            });
+        });
     };
     enterRoom(jid, {});
-}
-
-void Session::grantMembership(const std::string& roomJid, const std::vector<std::string>& members,
-                              uint64_t id, std::function<void()> done) {
-    if (members.empty()) {
-        done();
-        return;
-    }
-    xmpp_ctx_t* ctx = Engine::instance().xmppContext();
-    Stanza iq(xmpp_iq_new(ctx, "set", nullptr));
-    xmpp_stanza_set_to(iq.get(), roomJid.c_str());
-    Stanza query = newElement(ctx, "query", kMucAdminNs);
-    for (const std::string& member : members) {
-        Stanza item = newElement(ctx, "item");
-        const std::string jid = member + "@" + m_config.domain;
-        xmpp_stanza_set_attribute(item.get(), "jid", jid.c_str());
-        xmpp_stanza_set_attribute(item.get(), "affiliation", "member");
-        xmpp_stanza_add_child(query.get(), item.get());
-    }
-    xmpp_stanza_add_child(iq.get(), query.get());
-    sendIq(std::move(iq), [this, id, done](xmpp_stanza_t* reply, bool failed) {
-        if (failed) {
-            m_pending.fail(id, kIMErrServer, "cannot add members: " + errorCondition(reply));
-            return;
-        }
-        done();
-    });
 }
 
 void Session::applyJoinGroup(const std::string& groupId, const std::string& hello, Done ok,
@@ -543,10 +478,23 @@ void Session::applyJoinGroup(const std::string& groupId, const std::string& hell
             finishJoin(jid, id, kIMErrServer, "cannot join group: " + errorCondition(presence));
             return;
         }
-        finishJoin(jid, id, 0, {});
-        if (m_pending.take(id)) {
-            ok();
+        auto room = m_rooms.find(jid);
+        const bool mustClose = room != m_rooms.end() && !room->second.closed &&
+                               occupantItem(presence, m_config.domain).affiliation == "owner";
+        if (!mustClose) {
+            finishJoin(jid, id, 0, {});
+            if (m_pending.take(id)) {
+                ok();
+            }
+            return;
         }
+        // A group from before groups were closed: its owner closes it now.
+        closeGroup(jid, id, [this, jid, id, ok] {
+            finishJoin(jid, id, 0, {});
+            if (m_pending.take(id)) {
+                ok();
+            }
+        });
     };
     // Entering a room that does not exist would create it; ask first.
     Stanza iq(xmpp_iq_new(Engine::instance().xmppContext(), "get", nullptr));
@@ -562,6 +510,10 @@ void Session::applyJoinGroup(const std::string& groupId, const std::string& hell
             finishJoin(jid, id, condition == "item-not-found" ? kIMErrGroupNotFound : kIMErrServer,
                        "cannot join group: " + condition);
             return;
+        }
+        auto room = m_rooms.find(jid);
+        if (room != m_rooms.end()) {
+            room->second.closed = groupIsClosed(reply);
         }
         enterRoom(jid, hello);
     });
@@ -608,19 +560,24 @@ void Session::handleMessage(xmpp_stanza_t* stanza) {
         room->second.replayingHistory = false;
         return;
     }
+    auto sent = m_sentMessages.find(attribute(stanza, "id"));
+    if (type == "error") {
+        // A group refuses a message with an error from its own address, without a nickname
+        // (the server's rate limit, a sender who is no longer in it).
+        if (sent != m_sentMessages.end() && room != m_rooms.end()) {
+            const uint64_t id = sent->second;
+            m_sentMessages.erase(sent);
+            m_pending.fail(id, kIMErrServer, "message refused: " + errorCondition(stanza));
+        }
+        return;
+    }
     if (at == std::string::npos || slash == std::string::npos || slash < at ||
         from.compare(at + 1, slash - at - 1, m_config.muc_domain) != 0) {
         return;
     }
-    auto sent = m_sentMessages.find(attribute(stanza, "id"));
     if (sent != m_sentMessages.end()) {
         const uint64_t id = sent->second;
         const std::string nick = from.substr(slash + 1);
-        if (type == "error") {
-            m_sentMessages.erase(sent);
-            m_pending.fail(id, kIMErrServer, "message refused: " + errorCondition(stanza));
-            return;
-        }
         if (nick == m_identifier) {
             m_sentMessages.erase(sent);
             auto ok = m_sentOk.find(id);
@@ -646,7 +603,8 @@ void Session::handleMessage(xmpp_stanza_t* stanza) {
     }
     room->second.lastReceived = std::time(nullptr);
     msg.setGroupId(from.substr(0, at));
-    msg.setSender(from.substr(slash + 1));
+    const std::string account = senderAccount(room->second, from.substr(slash + 1));
+    msg.setSender(account, isServiceAccount(account));
     m_inbox.push_back(std::move(msg));
     if (m_inbox.size() == 1) {
         // Everything that arrives in this turn of the loop goes out in one call.

@@ -29,7 +29,8 @@ namespace imcore {
 /// States: Offline, Connecting (login under way), Online, Reconnecting (the connection was lost
 /// and the session is getting it back by itself: resuming the stream where the server allows,
 /// else logging in again and rejoining its groups). Session.cpp holds the login and the
-/// requests, SessionRecovery.cpp the way back after a lost connection.
+/// requests, SessionRecovery.cpp the way back after a lost connection, SessionGroupAccess.cpp
+/// who may be in a group and who sent a message.
 ///
 /// Lives on the library's thread: every method except the constructor, `identifier` and
 /// `isLoggedIn` runs there (the public classes post to it). Each request ends in exactly one
@@ -56,6 +57,8 @@ public:
     void createGroup(const std::string& type, const std::vector<std::string>& members,
                      const std::string& name, std::function<void(const std::string&)> ok,
                      Fail fail);
+    void addGroupMembers(const std::string& groupId, const std::vector<std::string>& members,
+                         Done ok, Fail fail);
     void applyJoinGroup(const std::string& groupId, const std::string& hello, Done ok, Fail fail);
     void sendGroupMessage(const std::string& groupId, const IMMessage& msg, Done ok, Fail fail);
     /// Changes the nickname, the face URL or both (null leaves one as it is).
@@ -93,6 +96,12 @@ private:
         /// Rejoined after a lost connection and still receiving the history asked for, which
         /// the group ends with its subject.
         bool replayingHistory = false;
+        /// The group said (disco#info) that it is configured as the library configures groups.
+        bool closed = true;
+        /// Nickname of each occupant seen → its account (empty when the group does not show
+        /// it). Kept after an occupant leaves, so that a message replayed from history still
+        /// finds its sender; nicknames are few in a members-only group.
+        std::map<std::string, std::string> occupants;
     };
     struct SmStateRelease {
         void operator()(xmpp_sm_state_t* state) const { xmpp_free_sm_state(state); }
@@ -148,8 +157,22 @@ private:
                    const std::string& historySince = {});
     std::string roomJid(const std::string& groupId) const;
     void finishJoin(const std::string& roomJid, uint64_t id, int code, const std::string& desc);
-    void grantMembership(const std::string& roomJid, const std::vector<std::string>& members,
-                         uint64_t id, std::function<void()> done);
+
+    // SessionGroupAccess.cpp: who may be in a group and who sent what.
+    using Affiliations = std::vector<std::pair<std::string, const char*>>;
+    /// `members` as members and, with `withServices`, the service accounts as admins.
+    Affiliations affiliationsFor(const std::vector<std::string>& members, bool withServices) const;
+    /// Gives each account its affiliation in the group; a refusal fails request `id`, else
+    /// `done` runs.
+    void grantAffiliations(const std::string& roomJid, const Affiliations& grants, uint64_t id,
+                           std::function<void()> done);
+    /// Submits the owner's form that closes the group (keeping its name) and grants the service
+    /// accounts; a refusal leaves the group and fails join `id`, else `done` runs.
+    void closeGroup(const std::string& roomJid, uint64_t id, std::function<void()> done);
+    void noteOccupant(Room& room, const std::string& nick, xmpp_stanza_t* presence);
+    /// The account of the occupant `nick`, empty when the group did not show it.
+    std::string senderAccount(const Room& room, const std::string& nick) const;
+    bool isServiceAccount(const std::string& account) const;
     void runNextProfileChange();
 
     IMConfig m_config;

@@ -160,17 +160,105 @@ void addField(xmpp_stanza_t* form, const char* var, const std::string& value) {
 
 }  // namespace
 
-Stanza groupConfigForm(xmpp_ctx_t* ctx, const std::string& name) {
+Stanza groupConfigForm(xmpp_ctx_t* ctx, const std::string* name) {
     Stanza query = newElement(ctx, "query", kMucOwnerNs);
     Stanza form = newElement(ctx, "x", "jabber:x:data");
     xmpp_stanza_set_type(form.get(), "submit");
     addField(form.get(), "FORM_TYPE", "http://jabber.org/protocol/muc#roomconfig");
-    addField(form.get(), "muc#roomconfig_roomname", name);
+    if (name != nullptr) {
+        addField(form.get(), "muc#roomconfig_roomname", *name);
+    }
     addField(form.get(), "muc#roomconfig_persistentroom", "1");
-    addField(form.get(), "muc#roomconfig_publicroom", "1");
-    addField(form.get(), "muc#roomconfig_membersonly", "0");
+    addField(form.get(), "muc#roomconfig_publicroom", "0");
+    addField(form.get(), "muc#roomconfig_membersonly", "1");
+    addField(form.get(), "muc#roomconfig_whois", "anyone");
+    // Members must not let others in: the standard field and the one Prosody reads.
+    addField(form.get(), "muc#roomconfig_allowinvites", "0");
+    addField(form.get(), "{http://prosody.im/protocol/muc}roomconfig_allowmemberinvites", "0");
     xmpp_stanza_add_child(query.get(), form.get());
     return query;
+}
+
+bool isValidLocalPart(const std::string& text) {
+    if (text.empty() || text.size() > 1023) {
+        return false;
+    }
+    for (unsigned char c : text) {
+        if (c <= 0x20 || c == 0x7f || std::strchr("\"&'/:<>@", c) != nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string errorCondition(xmpp_stanza_t* stanza) {
+    xmpp_stanza_t* error = xmpp_stanza_get_child_by_name(stanza, "error");
+    if (error != nullptr) {
+        for (xmpp_stanza_t* child = xmpp_stanza_get_children(error); child != nullptr;
+             child = xmpp_stanza_get_next(child)) {
+            const char* name = xmpp_stanza_get_name(child);
+            if (name != nullptr && std::strcmp(name, "text") != 0) {
+                return name;
+            }
+        }
+    }
+    return "undefined-condition";
+}
+
+bool hasStatusCode(xmpp_stanza_t* presence, const char* code) {
+    xmpp_stanza_t* x = xmpp_stanza_get_child_by_name_and_ns(presence, "x", kMucUserNs);
+    if (x == nullptr) {
+        return false;
+    }
+    for (xmpp_stanza_t* child = xmpp_stanza_get_children(x); child != nullptr;
+         child = xmpp_stanza_get_next(child)) {
+        const char* name = xmpp_stanza_get_name(child);
+        if (name != nullptr && std::strcmp(name, "status") == 0 &&
+            attribute(child, "code") == code) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool groupIsClosed(xmpp_stanza_t* discoInfo) {
+    xmpp_stanza_t* query = xmpp_stanza_get_child_by_name_and_ns(discoInfo, "query", kDiscoInfoNs);
+    if (query == nullptr) {
+        return false;
+    }
+    bool membersOnly = false;
+    bool hidden = false;
+    bool nonAnonymous = false;
+    for (xmpp_stanza_t* child = xmpp_stanza_get_children(query); child != nullptr;
+         child = xmpp_stanza_get_next(child)) {
+        const char* name = xmpp_stanza_get_name(child);
+        if (name == nullptr || std::string(name) != "feature") {
+            continue;
+        }
+        const std::string feature = attribute(child, "var");
+        membersOnly = membersOnly || feature == "muc_membersonly";
+        hidden = hidden || feature == "muc_hidden";
+        nonAnonymous = nonAnonymous || feature == "muc_nonanonymous";
+    }
+    return membersOnly && hidden && nonAnonymous;
+}
+
+OccupantItem occupantItem(xmpp_stanza_t* presence, const std::string& domain) {
+    xmpp_stanza_t* x = xmpp_stanza_get_child_by_name_and_ns(presence, "x", kMucUserNs);
+    xmpp_stanza_t* item = x == nullptr ? nullptr : xmpp_stanza_get_child_by_name(x, "item");
+    if (item == nullptr) {
+        return {};
+    }
+    OccupantItem occupant;
+    occupant.affiliation = attribute(item, "affiliation");
+    const std::string jid = attribute(item, "jid");
+    const std::string bare = jid.substr(0, jid.find('/'));
+    const size_t at = bare.find('@');
+    if (at != 0 && at != std::string::npos &&
+        bare.compare(at + 1, std::string::npos, domain) == 0) {
+        occupant.account = bare.substr(0, at);
+    }
+    return occupant;
 }
 
 }  // namespace imcore

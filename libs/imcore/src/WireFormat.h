@@ -53,7 +53,32 @@ IMProfile decodeVCard(xmpp_stanza_t* vcard);
 Stanza vCardWith(xmpp_ctx_t* ctx, xmpp_stanza_t* old, const std::string* nickName,
                  const std::string* faceUrl);
 
-/// The owner's configuration form of a new group: persistent, open, named `name`.
-Stanza groupConfigForm(xmpp_ctx_t* ctx, const std::string& name);
+/// The owner's configuration form of a group: persistent, members-only, unlisted, members' real
+/// addresses shown to members, no invitations by members; named `name` (null keeps the name).
+Stanza groupConfigForm(xmpp_ctx_t* ctx, const std::string* name);
+
+/// Whether `text` may be the local part of an address (an identifier, a group id): what would
+/// change its meaning there is refused rather than escaped.
+bool isValidLocalPart(const std::string& text);
+
+/// The condition of an error stanza (its <error/>'s first child other than <text/>), or
+/// "undefined-condition".
+std::string errorCondition(xmpp_stanza_t* stanza);
+
+/// Whether a group presence carries the MUC status `code`.
+bool hasStatusCode(xmpp_stanza_t* presence, const char* code);
+
+/// Whether a group's disco#info reply shows it configured as groupConfigForm() does.
+bool groupIsClosed(xmpp_stanza_t* discoInfo);
+
+/// What an occupant's presence in a group says of it.
+struct OccupantItem {
+    /// The local part of the real address that the group shows (`<item jid=.../>`) when it
+    /// belongs to `domain`; empty otherwise.
+    std::string account;
+    /// "owner", "admin", "member", "none" or "outcast"; empty when not given.
+    std::string affiliation;
+};
+OccupantItem occupantItem(xmpp_stanza_t* presence, const std::string& domain);
 
 }  // namespace imcore

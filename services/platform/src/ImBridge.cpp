@@ -2,6 +2,7 @@
 
 #include "ImEnvelope.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace platform {
@@ -19,6 +20,31 @@ void ImBridge::userSignIssued(const User& user) {
         // The login is answered all the same; the client's IM login then fails and says so.
         std::cerr << "vantrel-platform: the IM account of user " << user.userId
                   << " could not be provisioned" << std::endl;
+        return;
+    }
+    // The groups of the rooms this user assists; a group registered before his first login
+    // (or before the relay could act) lets him in now.
+    const std::vector<std::string> groups = m_state.read([&](const PlatformData& data) {
+        std::vector<std::string> ids;
+        for (const Room& room : data.rooms) {
+            const auto& assistants = room.assistantIds;
+            if (!room.groupId.empty() &&
+                std::find(assistants.begin(), assistants.end(), user.userId) != assistants.end() &&
+                std::find(ids.begin(), ids.end(), room.groupId) == ids.end()) {
+                ids.push_back(room.groupId);
+            }
+        }
+        return ids;
+    });
+    for (const std::string& groupId : groups) {
+        m_relay.addMembers(groupId, {user.userId});
+    }
+}
+
+void ImBridge::groupRegistered(const std::string& groupId,
+                               const std::vector<std::string>& members) {
+    if (!members.empty()) {
+        m_relay.addMembers(groupId, members);
     }
 }
 

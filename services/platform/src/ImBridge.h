@@ -11,7 +11,9 @@ namespace platform {
 
 /// Ties the platform's state to the IM server: a login's fresh user signature becomes the
 /// password of that user's IM account before the login is answered, so that only the latest
-/// signature logs in; a stored chat post or event is relayed into the broadcast's group.
+/// signature logs in; a stored chat post or event is relayed into the broadcast's group; a
+/// room's assistants are made members of its group (groups are members-only) when the group is
+/// registered and again whenever an assistant logs in.
 ///
 /// Threading: called on the server's pool threads (see PlatformListener). Provisioning runs one
 /// at a time and always sets the signature the state holds at that moment, so two logins that
@@ -24,6 +26,8 @@ public:
     void userSignIssued(const User& user) override;
     void chatStored(const StoredPost& post, const std::string& groupId) override;
     void eventStored(const StoredPost& post, const std::string& groupId) override;
+    void groupRegistered(const std::string& groupId,
+                         const std::vector<std::string>& members) override;
 
 private:
     void relayPost(const char* origin, const StoredPost& post, const std::string& groupId);

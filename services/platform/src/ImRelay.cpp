@@ -1,6 +1,7 @@
 #include "ImRelay.h"
 
 #include "ImCompletion.h"
+#include "RelayLimits.h"
 
 #include <imcore/IMErrors.h>
 
@@ -57,14 +58,34 @@ void ImRelay::stop() {
 
 uint64_t ImRelay::enqueue(const std::string& origin, const std::string& liveId,
                           const std::string& groupId, const imcore::IMMessage& message) {
-    std::lock_guard<std::mutex> lock(m_mutex);
     Record record;
-    record.seq = m_nextSeq++;
     record.origin = origin;
     record.liveId = liveId;
     record.groupId = groupId;
     record.message = message;
-    if (m_stopping) {
+    std::string error;
+    if (!RelayLimits::apply(record.message, error)) {
+        record.state = "refused";
+        record.error = error;
+        std::cerr << "vantrel-platform: " << origin << " message for group " << groupId
+                  << " refused: " << error << std::endl;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return queueLocked(std::move(record));
+}
+
+uint64_t ImRelay::addMembers(const std::string& groupId, const std::vector<std::string>& members) {
+    Record record;
+    record.origin = "members";
+    record.groupId = groupId;
+    record.members = members;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return queueLocked(std::move(record));
+}
+
+uint64_t ImRelay::queueLocked(Record record) {
+    record.seq = m_nextSeq++;
+    if (m_stopping && record.state == "queued") {
         record.state = "failed";
         record.error = "the relay stopped";
     }
@@ -137,13 +158,19 @@ Json::Value ImRelay::toJson(const Record& record) {
         elements.append(element);
     }
     item["elements"] = elements;
+    if (record.origin == "members") {
+        Json::Value members(Json::arrayValue);
+        for (const std::string& member : record.members) {
+            members.append(member);
+        }
+        item["members"] = members;
+    }
     return item;
 }
 
 void ImRelay::run() {
     while (true) {
-        std::string groupId;
-        imcore::IMMessage message;
+        Record job;
         uint64_t seq = 0;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
@@ -156,20 +183,20 @@ void ImRelay::run() {
             if (record == nullptr || record->state != "queued") {
                 continue;
             }
-            groupId = record->groupId;
-            message = record->message;
+            job = *record;
         }
         std::string error;
-        int code = deliver(groupId, message, error);
+        int code = carryOut(job, error);
         if (code != 0 && sessionBroken(code)) {
             // A fresh session once: the server may have restarted or dropped the connection.
             dropClient();
             error.clear();
-            code = deliver(groupId, message, error);
+            code = carryOut(job, error);
         }
         if (code != 0) {
-            std::cerr << "vantrel-platform: relaying message " << seq << " into group " << groupId
-                      << " failed: " << code << " " << error << std::endl;
+            std::cerr << "vantrel-platform: relay job " << seq << " (" << job.origin
+                      << ") for group " << job.groupId << " failed: " << code << " " << error
+                      << std::endl;
         }
         std::lock_guard<std::mutex> lock(m_mutex);
         if (Record* record = findLocked(seq)) {
@@ -196,6 +223,23 @@ void ImRelay::dropClient() {
     // Destroying waits for the library thread, so it happens outside the lock.
     client.reset();
     m_joined.clear();
+}
+
+int ImRelay::carryOut(const Record& job, std::string& error) {
+    return job.origin == "members" ? grant(job.groupId, job.members, error)
+                                   : deliver(job.groupId, job.message, error);
+}
+
+int ImRelay::grant(const std::string& groupId, const std::vector<std::string>& members,
+                   std::string& error) {
+    if (int code = ensureLoggedIn(error)) {
+        return code;
+    }
+    ImCompletion done;
+    m_client->addGroupMembers(groupId, members, &done);
+    const int code = done.wait();
+    error = done.desc();
+    return code;
 }
 
 int ImRelay::deliver(const std::string& groupId, const imcore::IMMessage& message,

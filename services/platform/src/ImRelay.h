@@ -13,15 +13,18 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace platform {
 
 /// Sends messages into IM groups in the name of the platform's own service account: what the
 /// client posted (chat, events), what the admin surface injects and what the viewer simulator
-/// makes up. Messages go out one after the other, in the order they were queued, on the relay's
-/// own thread; the service account logs in on first use (again after a lost connection) and
-/// enters a group the first time it sends there. Failures are logged to stderr and recorded, and
-/// never stop the relay.
+/// makes up. It also lets a room's assistants into its group: the service account is an admin of
+/// every group (the IM library makes it one), and groups are members-only. Jobs run one after
+/// the other, in the order they were queued, on the relay's own thread; the service account logs
+/// in on first use (again after a lost connection) and enters a group the first time it sends
+/// there. A message over the limits (RelayLimits) is refused when queued; its nicknames and chat
+/// line are cut. Failures are logged to stderr and recorded, and never stop the relay.
 ///
 /// Threading: every public member may be called from any thread. Ownership: owns its IM client
 /// and its thread; stop() (or the destructor) ends both.
@@ -45,13 +48,18 @@ public:
     uint64_t enqueue(const std::string& origin, const std::string& liveId,
                      const std::string& groupId, const imcore::IMMessage& message);
 
+    /// Queues making `members` (IM identifiers) members of the group `groupId`; returns the
+    /// job's sequence number (origin "members").
+    uint64_t addMembers(const std::string& groupId, const std::vector<std::string>& members);
+
     /// Waits at most `timeoutMs` until message `seq` has been sent or has failed, and returns its
     /// record (see records()); null when it is not known (any more).
     Json::Value waitFor(uint64_t seq, int timeoutMs);
 
-    /// Every remembered message, oldest first: {seq, origin, liveId, groupId, state ("queued",
-    /// "sent", "failed"), code, error, elements: [{type: "text", text} or {type: "custom", desc,
-    /// data, ext, sound}]}.
+    /// Every remembered job, oldest first: {seq, origin, liveId, groupId, state ("queued",
+    /// "sent", "failed", "refused" for a message over the limits), code, error, elements:
+    /// [{type: "text", text} or {type: "custom", desc, data, ext, sound}], and for origin
+    /// "members" members: [identifier]}.
     Json::Value records() const;
 
     const std::string& identifier() const { return m_identifier; }
@@ -64,14 +72,19 @@ private:
         std::string liveId;
         std::string groupId;
         imcore::IMMessage message;
+        std::vector<std::string> members;  ///< origin "members"
         std::string state = "queued";
         int code = 0;
         std::string error;
     };
 
     void run();
-    /// Sends one message; returns 0 or the library's code, with `error` describing a failure.
+    uint64_t queueLocked(Record record);
+    /// Carries out one job; returns 0 or the library's code, with `error` describing a failure.
+    int carryOut(const Record& job, std::string& error);
     int deliver(const std::string& groupId, const imcore::IMMessage& message, std::string& error);
+    int grant(const std::string& groupId, const std::vector<std::string>& members,
+              std::string& error);
     int ensureLoggedIn(std::string& error);
     int ensureJoined(const std::string& groupId, std::string& error);
     /// Ends the current session (relay thread only).

@@ -60,7 +60,7 @@ ApiReply chat(RouteContext& context, const Fields& fields) {
                 return refuse(code, "the sender may not post to this broadcast");
             }
             StoredPost post{nextSeq(data.chats), live->liveId, nowSeconds(), fields.all()};
-            notices.push_back({StateNotice::Kind::ChatStored, {}, post, live->groupId});
+            notices.push_back({StateNotice::Kind::ChatStored, {}, post, live->groupId, {}});
             storePost(data.chats, std::move(post));
             return {ApiReply::ok(), true};
         });
@@ -98,7 +98,7 @@ ApiReply event(RouteContext& context, const Fields& fields) {
                               viewers.end());
             }
             StoredPost post{nextSeq(data.events), live->liveId, nowSeconds(), fields.all()};
-            notices.push_back({StateNotice::Kind::EventStored, {}, post, live->groupId});
+            notices.push_back({StateNotice::Kind::EventStored, {}, post, live->groupId, {}});
             storePost(data.events, std::move(post));
             return {ApiReply::ok(), true};
         });

@@ -2,6 +2,8 @@
 // starting and ending it, the heartbeat and the registration of the room's IM group.
 #include "RouteSupport.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -175,30 +177,40 @@ ApiReply updateGroupId(RouteContext& context, const Fields& fields) {
     if (auto missing = fields.require({"roomId", "liveId", "userId", "groupId"})) {
         return *missing;
     }
-    return context.state.modify([&](PlatformData& data, std::vector<StateNotice>&) -> Result {
-        ApiReply error;
-        Live* live = findLive(data, fields.get("roomId"), fields.get("liveId"), error);
-        if (live == nullptr) {
-            return {error, false};
-        }
-        Room* room = data.roomById(live->roomId);
-        if (!PlatformData::mayUseRoom(*room, fields.get("userId"))) {
-            return refuse(codes::kNotAllowed, "the room is not this user's");
-        }
-        room->groupId = fields.get("groupId");
-        live->groupId = room->groupId;
-        // The client creates one chat group per teacher (named after his phone) and registers
-        // it from the room he logged in to; his other rooms without a group share it.
-        for (Room& other : data.rooms) {
-            if (other.anchorId == room->anchorId && other.groupId.empty()) {
-                other.groupId = room->groupId;
-                if (Live* otherLive = data.liveById(other.liveId)) {
-                    otherLive->groupId = room->groupId;
+    return context.state.modify(
+        [&](PlatformData& data, std::vector<StateNotice>& notices) -> Result {
+            ApiReply error;
+            Live* live = findLive(data, fields.get("roomId"), fields.get("liveId"), error);
+            if (live == nullptr) {
+                return {error, false};
+            }
+            Room* room = data.roomById(live->roomId);
+            if (!PlatformData::mayUseRoom(*room, fields.get("userId"))) {
+                return refuse(codes::kNotAllowed, "the room is not this user's");
+            }
+            room->groupId = fields.get("groupId");
+            live->groupId = room->groupId;
+            StateNotice registered{StateNotice::Kind::GroupRegistered, {}, {}, room->groupId, {}};
+            // The client creates one chat group per teacher (named after his phone) and registers
+            // it from the room he logged in to; his other rooms without a group share it.
+            for (Room& other : data.rooms) {
+                if (other.anchorId == room->anchorId &&
+                    (other.groupId.empty() || other.groupId == room->groupId)) {
+                    other.groupId = room->groupId;
+                    if (Live* otherLive = data.liveById(other.liveId)) {
+                        otherLive->groupId = room->groupId;
+                    }
+                    for (const std::string& assistant : other.assistantIds) {
+                        if (std::find(registered.members.begin(), registered.members.end(),
+                                      assistant) == registered.members.end()) {
+                            registered.members.push_back(assistant);
+                        }
+                    }
                 }
             }
-        }
-        return {ApiReply::ok(), true};
-    });
+            notices.push_back(std::move(registered));
+            return {ApiReply::ok(), true};
+        });
 }
 
 }  // namespace

@@ -68,6 +68,7 @@ public:
     void userSignIssued(const User& user) override;
     void chatStored(const StoredPost&, const std::string&) override {}
     void eventStored(const StoredPost&, const std::string&) override {}
+    void groupRegistered(const std::string&, const std::vector<std::string>&) override {}
 
 private:
     struct Publisher {

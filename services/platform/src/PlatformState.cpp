@@ -60,6 +60,9 @@ void PlatformState::announce(const std::vector<StateNotice>& notices) {
                 case StateNotice::Kind::EventStored:
                     listener->eventStored(notice.post, notice.groupId);
                     break;
+                case StateNotice::Kind::GroupRegistered:
+                    listener->groupRegistered(notice.groupId, notice.members);
+                    break;
             }
         }
     }

@@ -12,11 +12,12 @@ namespace platform {
 
 /// What a change of the state announces to the listeners once the lock is released.
 struct StateNotice {
-    enum class Kind { UserSignIssued, ChatStored, EventStored };
+    enum class Kind { UserSignIssued, ChatStored, EventStored, GroupRegistered };
     Kind kind;
     User user;        ///< UserSignIssued
     StoredPost post;  ///< ChatStored, EventStored
     std::string groupId;
+    std::vector<std::string> members;  ///< GroupRegistered: the assistants of its rooms
 };
 
 /// The platform's state behind one mutex. Routes read it with read() and change it with modify();

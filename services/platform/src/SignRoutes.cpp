@@ -75,7 +75,7 @@ ApiReply login(RouteContext& context, const Fields& fields) {
         out["liveId"] = liveId;
         out["channelId"] = channelId;
         out["liveTitle"] = liveTitle;
-        notices.push_back({StateNotice::Kind::UserSignIssued, *user, {}, {}});
+        notices.push_back({StateNotice::Kind::UserSignIssued, *user, {}, {}, {}});
         // The signature lives in memory only, so nothing needs saving.
         return std::make_pair(ApiReply::ok(out), false);
     });

@@ -53,8 +53,13 @@ public:
     /// owner, and answers its new id. `members` are made members of it.
     void createGroup(const std::string& type, const std::vector<std::string>& members,
                      const std::string& name, IMValueCallBack<std::string>* cb);
+    /// Makes `members` members of the group `groupId`, which only its owner and admins may do
+    /// (`kIMErrServer` otherwise). The session need not be in the group.
+    void addGroupMembers(const std::string& groupId, const std::vector<std::string>& members,
+                         IMCallBack* cb);
     /// Enters the group `groupId`; `kIMErrAlreadyGroupMember` when this session is in it already,
-    /// `kIMErrGroupNotFound` when no such group exists.
+    /// `kIMErrGroupNotFound` when no such group exists, `kIMErrServer` ("registration-required")
+    /// when the account is not a member of it.
     void applyJoinGroup(const std::string& groupId, const std::string& hello, IMCallBack* cb);
     /// Sends `msg` to a group this session is in; every member, this session included, receives
     /// it through its message callback.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "imcore/IMExport.h"
 
@@ -11,8 +12,9 @@ namespace imcore {
 /// `IMManager::Init` reads it from "imcore.ini" in the current working directory (section
 /// "[server]", keys "host", "port", "domain", "muc_domain", "media_url", "resource",
 /// "request_timeout_ms", "ping_interval_ms", "ping_timeout_ms", "reconnect_base_ms",
-/// "reconnect_max_ms"); keys that are missing keep the defaults below. A program or test may
-/// instead hand a complete configuration to `IMManager::setConfig` or to an `IMClient`.
+/// "reconnect_max_ms", "service_accounts" as a comma-separated list); keys that are missing keep
+/// the defaults below. A program or test may instead hand a complete configuration to
+/// `IMManager::setConfig` or to an `IMClient`.
 struct IMConfig {
     std::string host = "127.0.0.1";
     int port = 15222;
@@ -37,6 +39,10 @@ struct IMConfig {
     /// up to `reconnect_max_ms`. Every pause is spread by up to a quarter either way.
     int reconnect_base_ms = 1000;
     int reconnect_max_ms = 30000;
+    /// Identifiers of the platform's own accounts, which speak in every group on behalf of its
+    /// users. A group that the session creates (or owns and closes down) makes them admins;
+    /// messages from them are marked `IMMessage::fromService()`.
+    std::vector<std::string> service_accounts = {"platform-relay"};
 
     /// Reads `path`; returns false when the file cannot be read, leaving this unchanged.
     /// Malformed values are ignored key by key.

@@ -89,15 +89,25 @@ public:
 
     /// Group the message was sent to; empty for messages that are not group messages.
     const std::string& groupId() const { return m_groupId; }
-    /// Identifier of the sender (the occupant's nickname in the group, which is its identifier).
+    /// Identifier of the sender's account, taken from the real address that the group shows
+    /// its members (never from the nickname, which the sender chooses). Empty when the group
+    /// did not show it, or when the account belongs to another domain: such a sender is
+    /// unknown and must not be trusted.
     const std::string& sender() const { return m_sender; }
+    /// True when the sender is one of the configured service accounts
+    /// (`IMConfig::service_accounts`), the platform's own, which speak for other users.
+    bool fromService() const { return m_fromService; }
     void setGroupId(std::string groupId) { m_groupId = std::move(groupId); }
-    void setSender(std::string sender) { m_sender = std::move(sender); }
+    void setSender(std::string sender, bool fromService = false) {
+        m_sender = std::move(sender);
+        m_fromService = fromService;
+    }
 
 private:
     std::vector<std::unique_ptr<IMElem>> m_elems;
     std::string m_groupId;
     std::string m_sender;
+    bool m_fromService = false;
 };
 
 /// Receives the messages of the groups the session is in, in arrival order, on the library's
