@@ -97,6 +97,10 @@ void LivePolling::stop() {
     if (!m_thread.isRunning()) {
         return;
     }
+    // The run's results are retired before its requests are aborted: an aborted request posts
+    // its failure behind this, so that it never counts as the platform failing.
+    QMetaObject::invokeMethod(
+        this, [this] { ++m_generation; }, Qt::QueuedConnection);
     // Requests in flight end within one wait slice of the transport instead of at their timeout.
     m_abort.abort();
     QMetaObject::invokeMethod(
@@ -222,9 +226,9 @@ void LivePolling::endRun() {
     for (QTimer* ticker : m_timers) {
         ticker->stop();
     }
-    // The requests were aborted: they end promptly, and their results are dropped from here on.
+    // The requests were aborted: they end promptly, and their results are dropped (stop() retired
+    // the run's generation before aborting them).
     m_requests.waitForDone();
-    ++m_generation;
     m_inFlight.fill(false);
     // The sound server's controls belong to this thread: released here, made again next run.
     m_microphoneLevel.reset();

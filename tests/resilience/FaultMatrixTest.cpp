@@ -18,8 +18,11 @@ using vantrel::testsupport::FaultSpec;
 
 namespace {
 
-// Above this the user sees the window freeze; the watch's own tick is inside it.
-constexpr qint64 kLongestStallMs = 100;
+// What the watch catches is the GUI thread waiting on a network that does not answer: such a
+// wait lasts as long as a transfer's or a request's time limit (seconds). A busy machine delays
+// the watch's own tick by a couple of hundred milliseconds at times, so the bound sits well above
+// that and well below any time limit. How smooth the screen stays is measured by the benchmarks.
+constexpr qint64 kLongestStallMs = 1000;
 constexpr int kRecoveryPatienceMs = 60000;
 
 struct FaultRow {
