@@ -13,6 +13,7 @@
 #include "controller/ConnectionHealth.h"
 #include "controller/ConnectionHealthFeed.h"
 #include "controller/DirectOpt.h"
+#include "controller/RecordingFiles.h"
 #include "session/CUserInfo.h"
 #include "update/MDownload.h"
 #include "video/PaintedItem.h"
@@ -39,11 +40,16 @@ int main(int argc, char* argv[]) {
     // The links' light of the live screen, fed from the session; both outlive the QML engine.
     ConnectionHealth connectionHealth;
     ConnectionHealthFeed connectionHealthFeed(*g_userInfo, *g_directOpt, connectionHealth);
+    // Where the recordings went, for the summary at the broadcast's end.
+    RecordingFiles recordingFiles;
+    QObject::connect(g_userInfo, &CUserInfo::record_stopped_back, &recordingFiles,
+                     &RecordingFiles::add);
 
     auto engine = std::make_unique<QQmlApplicationEngine>();
     engine->rootContext()->setContextProperty(QStringLiteral("direct_opt"), g_directOpt);
     engine->rootContext()->setContextProperty(QStringLiteral("connection_health"),
                                               &connectionHealth);
+    engine->rootContext()->setContextProperty(QStringLiteral("recording_files"), &recordingFiles);
     engine->rootContext()->setContextProperty(QStringLiteral("update_opt"), g_download);
     engine->load(QUrl(QStringLiteral("qrc:/main.qml")));
     const QList<QObject*> roots = engine->rootObjects();

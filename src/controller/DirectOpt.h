@@ -61,6 +61,8 @@ public:
 
 signals:
     void send();
+    /// The room list as JSON; an empty text when it could not be read (the screen must not
+    /// offer the rooms it showed before).
     void roomsData(QString model);
     void camera_list(QString list, QString default_camera);
     void player_list(QString list);

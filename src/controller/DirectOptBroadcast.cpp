@@ -19,6 +19,7 @@ constexpr int kLongestPushRetryMs = 30000;
 
 void DirectOpt::get_rooms() {
     if (g_webApi == nullptr || !g_webApi->GetMyLiveRooms()) {
+        emit roomsData(QString());
         return;
     }
     emit roomsData(roomsJson(g_userInfo->rooms));

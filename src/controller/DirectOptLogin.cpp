@@ -28,7 +28,8 @@ int DirectOpt::direct_login(QString uname, QString upass, bool rember_user, bool
     }
     g_webApi->SetSession(&session);
     if (!g_webApi->Login()) {
-        return -9;
+        // A platform that did not give a login reply says nothing about the password.
+        return g_webApi->LoginAnswered() ? -9 : -10;
     }
     ConfigFile(session.configPath).rememberUser(rememberedPhone, session.phone, rember_user);
     get_rooms();

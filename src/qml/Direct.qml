@@ -29,6 +29,8 @@ Rectangle {
     property alias share_panel: share_panel
     property alias qr_area: qr_area
     property alias hint_box: hint_box
+    property alias tally: broadcast_tally
+    property alias summary_panel: summary_panel
 
     signal hint_btn_click(int hint_type)
 
@@ -36,6 +38,13 @@ Rectangle {
         hint_box.text = question
         hint_box.type = type
         hint_box.visible = true
+    }
+
+    // Ends the broadcast and shows how it went; the summary's "关闭" closes the program.
+    function endWithSummary() {
+        opt.end_direct()
+        broadcast_tally.end()
+        summary_panel.visible = true
     }
 
     function dock() {
@@ -298,6 +307,18 @@ Rectangle {
         }
     }
 
+    BroadcastTally {
+        id: broadcast_tally
+        opt: direct_main.opt
+        live: direct_main
+    }
+
+    SummaryPanel {
+        id: summary_panel
+        tally: broadcast_tally
+        onCloseClicked: direct_main.opt.app_close()
+    }
+
     Item {
         id: hint_box
         objectName: "hint_box"
@@ -324,7 +345,8 @@ Rectangle {
         Rectangle {
             id: hint_panel
             width: 438
-            height: 276
+            // A long question wraps; the box grows with it.
+            height: Math.max(276, question.y + question.height + 52 + 34 + 40)
             anchors.centerIn: parent
             color: "#F8F8F8"
 
@@ -362,6 +384,9 @@ Rectangle {
                 id: question
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: hint_head.height + 70
+                width: Math.min(implicitWidth, parent.width - 40)
+                wrapMode: Text.WordWrap
+                horizontalAlignment: Text.AlignHCenter
                 color: "#686767"
                 font.family: "微软雅黑"
                 font.pixelSize: 20

@@ -72,16 +72,23 @@ Item {
     function askStart() {
         if (!live || !live.is_ok)
             return
-        live.ask(Logic.startQuestion(is_direct), 0)
+        live.ask(Logic.startQuestion(is_direct, chatConnected()), 0)
+    }
+
+    // Whether the chat server is connected; true where no connection model is set up (tests).
+    function chatConnected() {
+        return typeof connection_health === "undefined" || !connection_health
+                || connection_health.chatLevel === 0
     }
 
     function startConfirmed() {
         if (is_direct) {
-            opt.app_close()
+            live.endWithSummary()
         } else {
             if (video_type === 1 && live)
                 live.dock()
             opt.star_direct(video_type)
+            live.tally.start()
             pre_hint.visible = false
         }
         is_direct = !is_direct

@@ -13,6 +13,8 @@ Item {
     property string user_name: ""
     property int user_type: 0
     property int direct_num: 1
+    // The last reading of the room list failed: no room is shown or offered until one succeeds.
+    property bool rooms_failed: false
     property string roomID: ""
     property string appointmentTitle: ""
     property string appointmentDateTime: ""
@@ -45,7 +47,16 @@ Item {
         appointment_info_dialog.visible = false
     }
 
+    function roomsUnavailable() {
+        rooms_failed = true
+        direct_select_model.clear()
+        roomID = ""
+        appointmentTitle = ""
+        appointmentDateTime = ""
+    }
+
     function fillRooms(text) {
+        rooms_failed = false
         var rooms = Logic.parseJson(text)
         if (!Array.isArray(rooms)) {
             direct_num = 0
@@ -157,7 +168,10 @@ Item {
         target: select_main.opt
         ignoreUnknownSignals: true
         function onRoomsData(model) {
-            select_main.fillRooms(model)
+            if (model === "")
+                select_main.roomsUnavailable()
+            else
+                select_main.fillRooms(model)
         }
         function onLogout() {
             select_main.closeDialogs()
@@ -205,12 +219,12 @@ Item {
 
         Text {
             id: hint_line
+            objectName: "rooms_header"
             x: 20
             anchors.top: title_bar.bottom
             anchors.topMargin: 20
             textFormat: Text.RichText
-            text: '您拥有' + select_main.direct_num
-                  + '个直播间登录权限，<font color="#DA5759">请选择您需要进入的直播间</font>'
+            text: Logic.roomsHeader(select_main.rooms_failed, select_main.direct_num)
             font.family: "微软雅黑"
             font.pixelSize: 15
         }
@@ -328,6 +342,8 @@ Item {
                 id: appoint_button
                 objectName: "appoint_button"
                 visible: select_main.can_appoint
+                enabled_: select_main.roomID !== ""
+                color: enabled_ ? "#DA5759" : "#9A9A9A"
                 width: 260
                 height: 50
                 text: "预约直播"
@@ -337,6 +353,8 @@ Item {
             }
             ColorButton {
                 objectName: "live_now_button"
+                enabled_: select_main.roomID !== ""
+                color: enabled_ ? "#DA5759" : "#9A9A9A"
                 width: 260
                 height: 50
                 text: "马上直播"

@@ -22,8 +22,16 @@ function loginMessage(result) {
     case -2: return "请输入账号再登陆"
     case -3: return "请输入密码再登陆"
     case -4: return "密码不正确，请重新登录"
+    case -10: return "无法连接服务器，请检查网络后重试"
     default: return "您输入的账号或密码错误，请确认后再输入"
     }
+}
+
+// The room selection's header: how many rooms, or that the list could not be read.
+function roomsHeader(failed, count) {
+    if (failed)
+        return '<font color="#DA5759">获取直播间失败，请点击刷新重试</font>'
+    return '您拥有' + count + '个直播间登录权限，<font color="#DA5759">请选择您需要进入的直播间</font>'
 }
 
 // Parses a JSON text the controller handed over; null when it is empty or not JSON, so a failed
@@ -246,8 +254,51 @@ function switchLabel(videoType) {
     return videoType === 0 ? "切换屏幕共享" : "切换摄像头"
 }
 
-function startQuestion(live) {
-    return live ? "您是否确认结束并关闭当前直播？" : "您是否确认开始直播？"
+// The confirmation of a start or an end. A start while the chat server is not connected says
+// what the viewers will miss, and that waiting is the other choice.
+function startQuestion(live, chatConnected) {
+    if (live)
+        return "您是否确认结束并关闭当前直播？"
+    if (chatConnected === false)
+        return "聊天服务器尚未连接，\n开始后观众的消息将无法显示。\n点“取消”等待连接，\n点“确定”仍然开始直播。"
+    return "您是否确认开始直播？"
+}
+
+// --- the summary at the end of a broadcast ----------------------------------------------------
+
+function twoDigits(n) {
+    return n < 10 ? "0" + n : String(n)
+}
+
+// "1小时05分12秒", "5分03秒", "12秒" for a duration in milliseconds (negative counts as none).
+function durationText(ms) {
+    var seconds = Math.max(0, Math.floor(ms / 1000))
+    var hours = Math.floor(seconds / 3600)
+    var minutes = Math.floor(seconds % 3600 / 60)
+    var rest = seconds % 60
+    if (hours > 0)
+        return hours + "小时" + twoDigits(minutes) + "分" + twoDigits(rest) + "秒"
+    if (minutes > 0)
+        return minutes + "分" + twoDigits(rest) + "秒"
+    return rest + "秒"
+}
+
+// The rows of the summary panel, {label, value}, from a tally: startedAt and endedAt (ms since
+// 1970, 0 when the broadcast never started), peakAudience, finalAudience, chatLines, gifts,
+// coins, questionsAnswered, questionsIgnored, recording (a text, "" when not known).
+function summaryRows(tally) {
+    var rows = [
+        { label: "直播时长", value: tally.startedAt > 0 ? durationText(tally.endedAt - tally.startedAt) : "未开始" },
+        { label: "最高在线", value: tally.peakAudience + " 人" },
+        { label: "结束时在线", value: tally.finalAudience + " 人" },
+        { label: "聊天消息", value: tally.chatLines + " 条" },
+        { label: "收到礼物", value: tally.gifts + " 次，共 " + tally.coins + " K币" },
+        { label: "已答问题", value: tally.questionsAnswered + " 个" },
+        { label: "忽略问题", value: tally.questionsIgnored + " 个" }
+    ]
+    if (tally.recording !== "")
+        rows.push({ label: "直播录像", value: tally.recording })
+    return rows
 }
 
 function questionSummary(answered, total, remaining, gap) {

@@ -3,6 +3,7 @@
 #include <avengine/AVContext.h>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <string>
 
@@ -139,4 +140,7 @@ signals:
     void stream_lost_back(int code);
     /// The media server accepted the own stream again after stream_lost_back. Once per return.
     void stream_restored_back();
+    /// A recording stopped; `files` are the names the media service stored it under. Emitted
+    /// on the IM library's thread; receivers on the GUI thread get it queued.
+    void record_stopped_back(QStringList files);
 };

@@ -40,7 +40,12 @@ void PushVideoStopCallBack::OnError(int code, const std::string& desc) {
     m_session.mediaRequests.finish();
 }
 
-void RecordVideoStopCallBack::OnSuccess(const std::vector<std::string>&) {
+void RecordVideoStopCallBack::OnSuccess(const std::vector<std::string>& files) {
+    QStringList names;
+    for (const std::string& file : files) {
+        names << QString::fromStdString(file);
+    }
+    emit m_session.record_stopped_back(names);
     m_session.mediaRequests.finish();
 }
 

@@ -24,6 +24,11 @@ public:
     bool parsed() const { return m_state == State::Parsed; }
     /// The parsed object; null unless parsed().
     const Json::Value& root() const { return m_root; }
+    /// False when the transfer failed even though a body came: an HTTP error status, a transfer
+    /// cut short. Such a body is still evaluated (some callers read its "code"), but it is not
+    /// the platform's answer to the request.
+    bool transferCompleted() const { return m_transferCompleted; }
+    void setTransferCompleted(bool completed) { m_transferCompleted = completed; }
     /// "success" read as a boolean; false unless parsed.
     bool success() const { return flag(m_root, "success"); }
     /// "code" read as text.
@@ -39,4 +44,5 @@ public:
 private:
     State m_state = State::None;
     Json::Value m_root;
+    bool m_transferCompleted = true;
 };

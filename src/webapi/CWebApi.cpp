@@ -89,7 +89,9 @@ ApiReply CWebApi::post(const std::string& baseUrl, RequestAbort* abort, const Ap
     std::string body(reply.Size(), '\0');
     body.resize(reply.Read(body.data(), 1, body.size()));
     reply.Close();
-    return ApiReply::fromBody(body);
+    ApiReply evaluated = ApiReply::fromBody(body);
+    evaluated.setTransferCompleted(request.IsSucceeded());
+    return evaluated;
 }
 
 ApiReply CWebApi::post(const ApiCall& call, const FormFields& fields) {

@@ -75,6 +75,11 @@ public:
 
     // Login: checks phone and password; on success fills the session store.
     bool Login();
+    /// Whether the last Login got the platform's login reply (a JSON object whose "success" is
+    /// a boolean), accepted or refused. False when the platform could not be reached, did not
+    /// answer in time, answered an error status or something else: then the fault is the
+    /// network, not the teacher's name or password.
+    bool LoginAnswered() const { return m_loginAnswered; }
 
     // Rooms and broadcasts.
     bool GetMyLiveRooms();
@@ -153,4 +158,5 @@ private:
     std::mutex m_logLock;
     std::FILE* m_log = nullptr;
     std::atomic<long> m_transferTimeoutMs{5000};
+    bool m_loginAnswered = false;  ///< GUI thread, like Login
 };

@@ -17,6 +17,7 @@ std::string passwordDigest(const std::string& salt, const std::string& password)
 }  // namespace
 
 bool CWebApi::Login() {
+    m_loginAnswered = false;
     if (m_session == nullptr) {
         return false;
     }
@@ -35,6 +36,8 @@ bool CWebApi::Login() {
     if (!reply.parsed()) {
         return false;
     }
+    m_loginAnswered =
+        reply.transferCompleted() && ApiReply::member(reply.root(), "success").isBool();
     if (!reply.success()) {
         WriteLog("Login failed code: " + reply.code());
         return false;

@@ -37,6 +37,45 @@ INSTANTIATE_TEST_SUITE_P(Form, LoginCodes,
                              return std::string(info.param.name);
                          });
 
+struct NetworkFaultCase {
+    const char* name;
+    bool unreachable;  ///< the configured address has no server at all
+    int status;
+    int delayMs;
+    const char* body;
+};
+
+class LoginNetworkFaults : public ControllerFixture,
+                           public ::testing::WithParamInterface<NetworkFaultCase> {};
+
+// The right name and password, and a platform that gives no login reply: the teacher is told
+// that the network failed, not that his password is wrong.
+TEST_P(LoginNetworkFaults, AreToldApartFromAWrongPassword) {
+    const NetworkFaultCase& row = GetParam();
+    if (row.unreachable) {
+        m_session->apiBaseUrl = "http://127.0.0.1:1/";
+    } else {
+        vantrel::testsupport::FaultSpec fault;
+        fault.path = "sign/pcLogin";
+        fault.status = row.status;
+        fault.delayMs = row.delayMs;
+        fault.body = row.body;
+        m_platform.setFault(fault);
+    }
+    EXPECT_EQ(m_controller->direct_login("13900000001", "demo1234", true, false), -10);
+    EXPECT_TRUE(m_messageBoxes.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Platform, LoginNetworkFaults,
+    ::testing::Values(NetworkFaultCase{"unreachable", true, 0, 0, ""},
+                      NetworkFaultCase{"status500", false, 500, 0, ""},
+                      NetworkFaultCase{"answersPastTheTimeLimit", false, 0, 7000, ""},
+                      NetworkFaultCase{"replyNotJson", false, 0, 0, "malformed"}),
+    [](const ::testing::TestParamInfo<NetworkFaultCase>& info) {
+        return std::string(info.param.name);
+    });
+
 TEST_F(ControllerFixture, LoginFillsTheSessionListsRoomsAndAnnouncesTheTeacher) {
     QSignalSpy info(m_controller.get(), &DirectOpt::set_login_info);
     QSignalSpy rooms(m_controller.get(), &DirectOpt::roomsData);

@@ -26,6 +26,25 @@ Json::Value parsed(const QVariant& text) {
     return value;
 }
 
+TEST_F(ControllerFixture, AnUnreadableRoomListIsAnnouncedAsAFailure) {
+    logInTeacher();
+    QSignalSpy rooms(m_controller.get(), &DirectOpt::roomsData);
+    FaultSpec broken;
+    broken.path = "live/myLiveRoom";
+    broken.body = "malformed";
+    m_platform.setFault(broken);
+    m_controller->get_rooms();
+    m_platform.setFault(failingWith500("live/myLiveRoom"));
+    m_controller->get_rooms();
+    m_platform.clearFaults();
+    m_controller->get_rooms();
+
+    ASSERT_EQ(rooms.count(), 3);
+    EXPECT_EQ(rooms.at(0).at(0).toString(), QString());
+    EXPECT_EQ(rooms.at(1).at(0).toString(), QString());
+    EXPECT_EQ(parsed(rooms.at(2).at(0)).size(), 3u);
+}
+
 TEST_F(ControllerFixture, UnknownRoomIsRefusedShownAndReported) {
     logInTeacher();
     m_platform.clearRequests();

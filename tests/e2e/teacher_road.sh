@@ -154,6 +154,8 @@ first_question=(840 330 300 60)
 title_field=(290 140 150 15)
 # A blank stretch of the login screen's notice body, over the red background, and its colour.
 offline_notice_body=(390 400 20 10 'srgb(255,255,255)')
+# A stretch of the live screen's title bar without text or buttons.
+title_bar_strip=(500 5 100 20)
 # The chat panel's lines, without the input box below them (its cursor blinks).
 chat_lines=(840 230 340 310)
 viewer_message() {
@@ -276,10 +278,17 @@ clear_requests
 eval "$(xdotool getwindowgeometry --shell "$floating")"
 xdotool mousemove $((X + ${floating_restore[0]})) $((Y + ${floating_restore[1]})) click 1
 expect_window_size 1200x700
+before=$(region_signature "${title_bar_strip[@]}")
 click_and_confirm "${live_start[@]}"
 expect_request live/pcEndLive
+# The summary covers the screen (dimming it) until the teacher closes it; Enter closes it too.
+expect_region_change "${title_bar_strip[@]}" "$before" "no summary showed after the end"
 shot
 
+step summary-closes-the-program
+xdotool key Return
+client_exited() { ! kill -0 "$client_pid" 2>/dev/null; }
+wait_until 20 client_exited || fail "closing the summary did not end the program"
 stop_client
 
 # ---- Forced offline ---------------------------------------------------------------------------

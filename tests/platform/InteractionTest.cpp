@@ -122,6 +122,28 @@ TEST_F(PlatformTest, AudienceListsBiggestSpendersFirstAndStatisticsAddUp) {
     EXPECT_EQ(forced["data"]["allOnLine"].asInt64(), 789);
 }
 
+TEST_F(PlatformTest, GiftsOfAViewerWhoLeftStayInTheBroadcastsTotal) {
+    platform().injectViewer("30001", "70100", "土豪", 5000);
+    const Json::Value before = call("live/liveDataInfo", {{"liveId", "30001"}})["data"];
+
+    ASSERT_TRUE(call("imvisitor/event", event("OUT", "70100"))["success"].asBool());
+    const Json::Value after = call("live/liveDataInfo", {{"liveId", "30001"}})["data"];
+    EXPECT_EQ(after["coin"].asInt64(), before["coin"].asInt64());
+    EXPECT_EQ(after["allOnLine"].asInt(), before["allOnLine"].asInt() - 1);
+    const Json::Value members = call("viewMember/livingMember", {{"liveId", "30001"}})["data"];
+    EXPECT_EQ(members["total"].asInt(), after["allOnLine"].asInt());
+    for (const Json::Value& viewer : members["list"]) {
+        EXPECT_NE(viewer["userId"].asString(), "70100");
+    }
+
+    // Back in the room, he counts again with everything he gave.
+    platform().injectViewer("30001", "70100", "土豪", 5000);
+    const Json::Value again = call("viewMember/livingMember", {{"liveId", "30001"}})["data"];
+    EXPECT_EQ(again["list"][0]["userId"].asString(), "70100");
+    EXPECT_EQ(call("live/liveDataInfo", {{"liveId", "30001"}})["data"]["coin"].asInt64(),
+              before["coin"].asInt64());
+}
+
 TEST_F(PlatformTest, ChatPostIsValidatedAndStoredExactly) {
     EXPECT_TRUE(call("/imvisitor/chat", chat("30001", "10001", kChatContent))["success"].asBool());
     EXPECT_EQ(call("/imvisitor/chat", chat("30001", "10001", "not json"))["code"].asString(),

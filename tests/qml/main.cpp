@@ -8,6 +8,7 @@
 #include "app/Globals.h"
 #include "controller/ConnectionHealth.h"
 #include "controller/DirectOpt.h"
+#include "controller/RecordingFiles.h"
 #include "platform/MessageBox.h"
 #include "session/CUserInfo.h"
 #include "update/MDownload.h"
@@ -72,6 +73,8 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("connection_health"),
                                                   m_healthClock.health.get());
         engine->rootContext()->setContextProperty(QStringLiteral("health_clock"), &m_healthClock);
+        engine->rootContext()->setContextProperty(QStringLiteral("recording_files"),
+                                                  &m_recordingFiles);
     }
     // While the application still exists: the model's timer belongs to it.
     void cleanupTestCase() { m_healthClock.health.reset(); }
@@ -79,6 +82,7 @@ public slots:
 private:
     MessageBoxLog m_messageBoxes;
     HealthClock m_healthClock;
+    RecordingFiles m_recordingFiles;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(client_qml, ClientSetup)

@@ -22,10 +22,18 @@ TestCase {
         function show() { shown++ }
     }
 
+    // Keeps a picture of `item` when the run asks for screenshots (VANTREL_SCREENSHOT_DIR).
+    function keepPicture(item, name) {
+        if (health_clock.screenshotDir !== "")
+            grabImage(item).save(health_clock.screenshotDir + "/" + name + ".png")
+    }
+
     function makeLive() {
         controller.reset()
         controller.live = false
         mainWindow.hidden = 0
+        // The chat is up unless a test says otherwise (the model is shared by every test).
+        connection_health.setChatConnected(true)
         var live = createTemporaryObject(Qt.createComponent("qrc:/Direct.qml"), test,
                                          { opt: controller, win_parent: mainWindow,
                                            width: 1185, height: 685 })
@@ -116,15 +124,67 @@ TestCase {
         compare(findChild(live, "start_button").text, "结束直播")
     }
 
-    function test_stop_confirmed_closes_the_program() {
+    function test_a_start_without_chat_says_so_and_waiting_starts_nothing() {
         var live = makeLive()
         controller.direct_isok()
-        live.body.is_direct = true
+        connection_health.setChatConnected(false)
+        mouseClick(findChild(live, "start_button"))
+        verify(live.hint_box.text.indexOf("聊天服务器尚未连接") === 0)
+        keepPicture(live, "live_start_without_chat")
+        mouseClick(findChild(live, "hint_cancel"))
+        compare(controller.callsOf("star_direct").length, 0)
+        compare(live.body.is_direct, false)
+
+        connection_health.setChatConnected(true)
+        mouseClick(findChild(live, "start_button"))
+        compare(live.hint_box.text, "您是否确认开始直播？")
+        mouseClick(findChild(live, "hint_ok"))
+        compare(controller.callsOf("star_direct").length, 1)
+    }
+
+    function test_stop_confirmed_ends_shows_the_summary_then_closes() {
+        var live = makeLive()
+        controller.direct_isok()
+        live.person_num = 3
+        mouseClick(findChild(live, "start_button"))
+        mouseClick(findChild(live, "hint_ok"))
+        // What happens while live is counted; malformed messages are not lines.
+        var line = JSON.stringify({ userId: "70001", userNick: "张三", content: "老师好" })
+        controller.user_talk_msg(line)
+        controller.user_talk_msg(line)
+        controller.user_talk_msg("not json")
+        controller.user_gift(JSON.stringify({ userId: "70002", userNick: "李娜", content: "3#K线图#2#1" }))
+        controller.user_living_data(JSON.stringify({ coin: 880, allOnLine: 12 }))
+        controller.user_living_data(JSON.stringify({ coin: 900, allOnLine: 7 }))
+        controller.getQuestionMessagesStatusSign(JSON.stringify([{ totalCount: 6, answerdCount: 3, residualCount: 1 }]))
+
         mouseClick(findChild(live, "start_button"))
         compare(live.hint_box.text, "您是否确认结束并关闭当前直播？")
         mouseClick(findChild(live, "hint_ok"))
+        compare(controller.callsOf("end_direct").length, 1)
+        compare(controller.callsOf("app_close").length, 0)
+        verify(live.summary_panel.visible)
+        var values = {}
+        for (var i = 0; i < live.summary_panel.rows.length; ++i)
+            values[live.summary_panel.rows[i].label] = live.summary_panel.rows[i].value
+        compare(values["最高在线"], "12 人")
+        compare(values["结束时在线"], "7 人")
+        compare(values["聊天消息"], "2 条")
+        compare(values["收到礼物"], "1 次，共 900 K币")
+        compare(values["已答问题"], "3 个")
+        compare(values["忽略问题"], "2 个")
+        // Lines after the end are not counted any more.
+        controller.user_talk_msg(line)
+        compare(live.tally.chatLines, 2)
+        // The recording's place shows once the service has told it.
+        recording_files.add(["live-30001-camera.flv"])
+        var last = live.summary_panel.rows[live.summary_panel.rows.length - 1]
+        compare(last.label, "直播录像")
+        compare(last.value, "服务端已保存 1 个录像文件：live-30001-camera.flv")
+        keepPicture(live, "live_summary")
+
+        mouseClick(findChild(live, "summary_close"))
         compare(controller.callsOf("app_close").length, 1)
-        compare(live.hint_box.visible, false)
     }
 
     function test_cancel_does_nothing() {

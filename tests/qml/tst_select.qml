@@ -59,6 +59,24 @@ TestCase {
         compare(screen.direct_select_model.count, 2)
     }
 
+    function test_an_unreadable_room_list_offers_no_room() {
+        var screen = makeSelect()
+        controller.roomsData(rooms)
+        controller.roomsData("")
+        verify(screen.rooms_failed)
+        compare(screen.direct_select_model.count, 0)
+        compare(screen.roomID, "")
+        verify(findChild(screen, "rooms_header").text.indexOf("获取直播间失败，请点击刷新重试") >= 0)
+        verify(!findChild(screen, "live_now_button").enabled_)
+        verify(!findChild(screen, "appoint_button").enabled_)
+        // The refresh that works brings the rooms back.
+        controller.roomsData(rooms)
+        verify(!screen.rooms_failed)
+        compare(screen.roomID, "101")
+        verify(findChild(screen, "rooms_header").text.indexOf("您拥有2个直播间") >= 0)
+        verify(findChild(screen, "live_now_button").enabled_)
+    }
+
     function test_appointment_link_follows_the_room() {
         var screen = makeSelect()
         controller.appointmentInfo = JSON.stringify({ liveTitle: "周末特训", startLiveTime: "2026-12-12 20:00:00" })

@@ -65,12 +65,81 @@ TestCase {
             { tag: "password empty", result: -3, text: "请输入密码再登陆" },
             { tag: "wrong password", result: -4, text: "密码不正确，请重新登录" },
             { tag: "platform failure", result: -9, text: "您输入的账号或密码错误，请确认后再输入" },
+            { tag: "platform unreachable", result: -10, text: "无法连接服务器，请检查网络后重试" },
             { tag: "positive", result: 3, text: "您输入的账号或密码错误，请确认后再输入" }
         ]
     }
 
     function test_login_messages(data) {
         compare(Logic.loginMessage(data.result), data.text)
+    }
+
+    function test_duration_text_data() {
+        return [
+            { tag: "none", ms: 0, text: "0秒" },
+            { tag: "negative", ms: -5000, text: "0秒" },
+            { tag: "seconds", ms: 12999, text: "12秒" },
+            { tag: "minutes", ms: (5 * 60 + 3) * 1000, text: "5分03秒" },
+            { tag: "hours", ms: ((1 * 60 + 5) * 60 + 12) * 1000, text: "1小时05分12秒" },
+            { tag: "three hours", ms: 3 * 3600 * 1000, text: "3小时00分00秒" }
+        ]
+    }
+
+    function test_duration_text(data) {
+        compare(Logic.durationText(data.ms), data.text)
+    }
+
+    function tally(changes) {
+        var base = { startedAt: 1000, endedAt: 1000 + 65000, peakAudience: 12, finalAudience: 7,
+                     chatLines: 40, gifts: 3, coins: 880, questionsAnswered: 4,
+                     questionsIgnored: 1, recording: "" }
+        for (var key in changes)
+            base[key] = changes[key]
+        return base
+    }
+
+    function test_summary_rows_data() {
+        return [
+            { tag: "duration", changes: {}, label: "直播时长", value: "1分05秒" },
+            { tag: "never started", changes: { startedAt: 0 }, label: "直播时长", value: "未开始" },
+            { tag: "peak", changes: {}, label: "最高在线", value: "12 人" },
+            { tag: "final", changes: {}, label: "结束时在线", value: "7 人" },
+            { tag: "chat", changes: {}, label: "聊天消息", value: "40 条" },
+            { tag: "gifts", changes: {}, label: "收到礼物", value: "3 次，共 880 K币" },
+            { tag: "answered", changes: {}, label: "已答问题", value: "4 个" },
+            { tag: "ignored", changes: {}, label: "忽略问题", value: "1 个" },
+            { tag: "recording", changes: { recording: "服务端录像 2 个文件" }, label: "直播录像", value: "服务端录像 2 个文件" }
+        ]
+    }
+
+    function test_summary_rows(data) {
+        var rows = Logic.summaryRows(tally(data.changes))
+        var found = null
+        for (var i = 0; i < rows.length; ++i) {
+            if (rows[i].label === data.label)
+                found = rows[i].value
+        }
+        compare(found, data.value)
+    }
+
+    function test_summary_has_no_recording_row_while_none_is_known() {
+        var rows = Logic.summaryRows(tally({}))
+        for (var i = 0; i < rows.length; ++i)
+            verify(rows[i].label !== "直播录像")
+    }
+
+    function test_start_questions_data() {
+        return [
+            { tag: "end", live: true, chat: true, text: "您是否确认结束并关闭当前直播？" },
+            { tag: "end without chat", live: true, chat: false, text: "您是否确认结束并关闭当前直播？" },
+            { tag: "start", live: false, chat: true, text: "您是否确认开始直播？" },
+            { tag: "start without chat", live: false, chat: false,
+              text: "聊天服务器尚未连接，\n开始后观众的消息将无法显示。\n点“取消”等待连接，\n点“确定”仍然开始直播。" }
+        ]
+    }
+
+    function test_start_questions(data) {
+        compare(Logic.startQuestion(data.live, data.chat), data.text)
     }
 
     function test_input_limit_data() {

@@ -227,6 +227,7 @@ Json::Value DataFile::toJson(const PlatformData& data) {
         item["userAvatar"] = viewer.userAvatar;
         item["sex"] = viewer.sex;
         item["thisCostCount"] = Json::Int64(viewer.thisCostCount);
+        item["present"] = viewer.present;
         viewers.append(item);
     }
     Json::Value& statistics = root["statistics"] = Json::Value(Json::arrayValue);
@@ -369,6 +370,7 @@ bool DataFile::fromJson(const Json::Value& root, const std::string& salt, Platfo
         reader.text(item, "userAvatar", viewer.userAvatar);
         reader.text(item, "sex", viewer.sex);
         reader.number(item, "thisCostCount", viewer.thisCostCount);
+        reader.flag(item, "present", viewer.present);
         result.viewers.push_back(std::move(viewer));
     }
     for (const Json::Value& item : reader.list(root, "statistics")) {

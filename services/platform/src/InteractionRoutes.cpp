@@ -89,13 +89,11 @@ ApiReply event(RouteContext& context, const Fields& fields) {
             if (type == "SHUT") {
                 data.mutes[live->liveId].insert(target);
             } else {
-                auto& viewers = data.viewers;
-                viewers.erase(std::remove_if(viewers.begin(), viewers.end(),
-                                             [&](const Viewer& viewer) {
-                                                 return viewer.liveId == live->liveId &&
-                                                        viewer.userId == target;
-                                             }),
-                              viewers.end());
+                for (Viewer& viewer : data.viewers) {
+                    if (viewer.liveId == live->liveId && viewer.userId == target) {
+                        viewer.present = false;
+                    }
+                }
             }
             StoredPost post{nextSeq(data.events), live->liveId, nowSeconds(), fields.all()};
             notices.push_back({StateNotice::Kind::EventStored, {}, post, live->groupId, {}});
@@ -204,7 +202,7 @@ ApiReply livingMembers(RouteContext& context, const Fields& fields) {
         }
         std::vector<const Viewer*> viewers;
         for (const Viewer& viewer : data.viewers) {
-            if (viewer.liveId == liveId) {
+            if (viewer.liveId == liveId && viewer.present) {
                 viewers.push_back(&viewer);
             }
         }
@@ -241,9 +239,10 @@ ApiReply liveDataInfo(RouteContext& context, const Fields& fields) {
         int64_t coin = 0;
         int64_t online = 0;
         for (const Viewer& viewer : data.viewers) {
+            // Gifts count whether their givers are still here or not.
             if (viewer.liveId == liveId) {
                 coin += viewer.thisCostCount;
-                ++online;
+                online += viewer.present ? 1 : 0;
             }
         }
         auto forced = data.statistics.find(liveId);

@@ -80,6 +80,9 @@ struct Viewer {
     std::string userAvatar;
     std::string sex;
     int64_t thisCostCount = 0;  ///< coins this viewer spent on this broadcast
+    /// In the audience now. A viewer who leaves or is expelled stays on record, not present, so
+    /// that the broadcast's gift total and his own tally keep every gift he gave.
+    bool present = true;
 };
 
 /// Statistics forced through the admin surface; a negative value means "computed".

@@ -108,9 +108,10 @@ void ViewerSimulator::act(const std::string& liveId, Room& room) {
         std::uniform_int_distribution<size_t>(0, room.present.size() - 1)(m_random);
     const SimulatedViewer viewer = room.present[index];
     const auto [present, muted] = m_state.read([&](const PlatformData& data) {
-        const bool here = std::any_of(
-            data.viewers.begin(), data.viewers.end(),
-            [&](const Viewer& v) { return v.liveId == liveId && v.userId == viewer.userId; });
+        const bool here =
+            std::any_of(data.viewers.begin(), data.viewers.end(), [&](const Viewer& v) {
+                return v.liveId == liveId && v.userId == viewer.userId && v.present;
+            });
         auto mutes = data.mutes.find(liveId);
         return std::make_pair(here,
                               mutes != data.mutes.end() && mutes->second.count(viewer.userId) > 0);
@@ -228,12 +229,11 @@ void ViewerSimulator::leave(const std::string& liveId, Room& room) {
     const std::string userId = room.present[index].userId;
     room.present.erase(room.present.begin() + static_cast<std::ptrdiff_t>(index));
     m_state.modify([&](PlatformData& data, std::vector<StateNotice>&) {
-        auto& viewers = data.viewers;
-        viewers.erase(std::remove_if(viewers.begin(), viewers.end(),
-                                     [&](const Viewer& v) {
-                                         return v.liveId == liveId && v.userId == userId;
-                                     }),
-                      viewers.end());
+        for (Viewer& viewer : data.viewers) {
+            if (viewer.liveId == liveId && viewer.userId == userId) {
+                viewer.present = false;
+            }
+        }
         return std::make_pair(0, true);
     });
 }
@@ -257,6 +257,7 @@ void ViewerSimulator::spend(const std::string& liveId, const SimulatedViewer& vi
             data.viewers.push_back(added);
             it = std::prev(data.viewers.end());
         }
+        it->present = true;
         it->thisCostCount += coins;
         return std::make_pair(0, true);
     });
