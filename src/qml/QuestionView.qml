@@ -170,10 +170,13 @@ Item {
         }
     }
 
-    // Nor may it outlive its row when the question is answered or the next poll refills the list.
+    // Nor may it stay when the next poll or an answer puts another question in the row.
     Connections {
         target: question_view.model
         function onRowsRemoved() {
+            full_name.hide()
+        }
+        function onDataChanged() {
             full_name.hide()
         }
     }

@@ -311,6 +311,14 @@ function chatNameRoom(textWidth, type, contentNaturalWidth) {
     return Math.max(0, Math.floor(textWidth * nameShare))
 }
 
+// A question as the question rows show it: the fields they read, each as text. The next poll
+// rewrites the row in place, so a field the new question leaves out must not keep the old one's.
+function questionRow(x) {
+    return { askId: text(x.askId), orderSum: text(x.orderSum), avatar: text(x.avatar),
+             acountName: text(x.acountName), accountId: text(x.accountId),
+             askDate: text(x.askDate), content: text(x.content) }
+}
+
 // Where a hover label for an item at `itemX`, `itemY` (`itemHeight` high) stands inside a view:
 // under the item, or over it when there is no room below; never past the view's sides.
 function hoverLabelPosition(itemX, itemY, itemHeight, labelWidth, labelHeight, viewWidth,

@@ -265,12 +265,16 @@ TestCase {
         compare(view.full_name.text, "满仓踏空的老李 &lt;b&gt;")
         mouseMove(view, view.width - 30, view.height - 5)
         compare(view.full_name.visible, false)
-        // The next poll refills the list under a resting mouse: the name's row is gone.
+        // Polls that bring the same question leave it; one that puts another in the row hides it.
         mouseMove(asker, 5, 5)
         verify(view.full_name.visible)
         controller.getQuestionMessageListSign(JSON.stringify([
             { askId: "q1", orderSum: 1, acountName: "满仓踏空的老李 <b>", accountId: "a", content: "问题",
               askDate: "2026-05-01 10:00:00" }]))
+        compare(view.full_name.visible, true)
+        controller.getQuestionMessageListSign(JSON.stringify([
+            { askId: "q2", orderSum: 2, acountName: "Maximilian Alexander von Breakout-Hunter",
+              accountId: "b", content: "问题", askDate: "2026-05-01 10:00:00" }]))
         compare(view.full_name.visible, false)
     }
 
