@@ -9,6 +9,7 @@
 #include "app/Fonts.h"
 #include "app/Globals.h"
 #include "app/Logging.h"
+#include "app/QtTranslations.h"
 #include "app/VersionCheck.h"
 #include "controller/ConnectionHealth.h"
 #include "controller/ConnectionHealthFeed.h"
@@ -33,6 +34,8 @@ int main(int argc, char* argv[]) {
 
     // A widgets application, because the message boxes the teacher must see are widget dialogs.
     QApplication app(argc, argv);
+    // Qt's own texts, such as the message boxes' "OK", in the language of the client's texts.
+    const QtTranslations qtTranslations(qtTextLocale(QLocale::system()));
     installFontFallbacks();
     registerClientResources();
     qmlRegisterType<PaintedItem>("an.qml.Controls", 1, 0, "Paint_Bitmap");

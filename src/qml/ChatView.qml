@@ -14,6 +14,7 @@ Item {
     property alias list: chat_list
     property alias scroll_bar: chat_bar
     property alias mute_box: mute_box
+    property alias full_name: full_name
     property alias arrivals_checked: arrivals_box.checked
 
     function contentChanged() {
@@ -37,6 +38,7 @@ Item {
     }
 
     function nameClicked(lineItem, type, id, nick, pic, sex) {
+        full_name.hide()
         if (!Logic.canOpenMuteBox(type, type === 5 ? false : opt.isItself(id)))
             return
         var p = lineItem.mapToItem(chat_view, 0, 0)
@@ -94,6 +96,9 @@ Item {
         model: chat_view.model
         onContentHeightChanged: chat_view.contentChanged()
         onHeightChanged: chat_view.contentChanged()
+        // The rows move under a resting mouse as new lines arrive; a name shown for one of them
+        // would then stand over another.
+        onContentYChanged: full_name.hide()
         delegate: ChatLine {
             id: chat_line
             width: chat_list.width
@@ -103,6 +108,8 @@ Item {
             type: model.type
             onNameClicked: chat_view.nameClicked(chat_line.nameItem, model.type, model.id,
                                                  model.userNick, model.userPic, model.sex)
+            onNameHovered: entered ? full_name.showFor(chat_line.nameItem, model.name)
+                                   : full_name.hide()
         }
     }
 
@@ -138,5 +145,9 @@ Item {
     MuteBox {
         id: mute_box
         opt: chat_view.opt
+    }
+
+    FullNameLabel {
+        id: full_name
     }
 }

@@ -42,13 +42,20 @@ Rectangle {
         }
     }
 
+    // Every poll hands over the whole list. Rows are rewritten in place rather than emptied and
+    // refilled: a refilled list view lays its rows out afresh from the top, so a teacher who had
+    // scrolled down would see other questions under the same scroll position every 5 seconds.
     function fillQuestions(text) {
         var list = Logic.parseJson(text)
-        list_question_model.clear()
-        if (!Array.isArray(list))
-            return
-        for (var i = 0; i < list.length; ++i)
-            list_question_model.append(list[i])
+        var rows = Array.isArray(list) ? list.filter(Logic.isObject).map(Logic.questionRow) : []
+        for (var i = 0; i < rows.length; ++i) {
+            if (i < list_question_model.count)
+                list_question_model.set(i, rows[i])
+            else
+                list_question_model.append(rows[i])
+        }
+        if (list_question_model.count > rows.length)
+            list_question_model.remove(rows.length, list_question_model.count - rows.length)
     }
 
     function moveMembers(forward) {

@@ -14,6 +14,7 @@ Item {
     property alias list: question_list
     property alias scroll_bar: question_bar
     property alias mute_box: mute_box
+    property alias full_name: full_name
     property alias summary: summary_text
 
     function answer(index, status) {
@@ -23,6 +24,7 @@ Item {
     }
 
     function nameClicked(nameItem, id, nick, pic) {
+        full_name.hide()
         if (opt.isItself(id))
             return
         var p = nameItem.mapToItem(question_view, 0, 0)
@@ -60,6 +62,8 @@ Item {
         interactive: false
         model: question_view.model
         onContentHeightChanged: question_bar.totalSize = contentHeight
+        // A name shown for a row that scrolls away would stand over another row.
+        onContentYChanged: full_name.hide()
         delegate: Item {
             id: question_line
             width: question_list.width
@@ -92,21 +96,31 @@ Item {
             }
             Text {
                 id: asker
+                objectName: "asker"
                 x: 96
                 y: 10
+                // Cut short before the time stamp; the whole name shows while the mouse rests on it.
+                width: Logic.nameWidth(implicitWidth, ask_date.x - 8 - x)
+                elide: Text.ElideRight
                 textFormat: Text.StyledText
                 text: '<font color="#4A93D4">' + Logic.escapeMarkup(model.acountName) + '</font>'
                 font.family: "微软雅黑"
                 font.pixelSize: 16
                 MouseArea {
                     anchors.fill: parent
+                    hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
                     onClicked: question_view.nameClicked(asker, Logic.text(model.accountId),
                                                          Logic.text(model.acountName),
                                                          Logic.text(model.avatar))
+                    onEntered: if (asker.truncated)
+                                   full_name.showFor(asker, Logic.escapeMarkup(model.acountName))
+                    onExited: full_name.hide()
                 }
             }
             Text {
+                id: ask_date
+                objectName: "ask_date"
                 anchors.right: parent.right
                 anchors.rightMargin: 10
                 y: 12
@@ -117,11 +131,12 @@ Item {
             }
             Text {
                 id: ask_text
+                objectName: "ask_text"
                 x: 96
                 y: 36
                 width: parent.width - x - 10
                 text: "问：" + Logic.text(model.content)
-                wrapMode: Text.Wrap
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 lineHeight: 1.5
                 font.family: "微软雅黑"
                 font.pixelSize: 15
@@ -152,6 +167,17 @@ Item {
                     onClicked: question_view.answer(index, "2")
                 }
             }
+        }
+    }
+
+    // Nor may it stay when the next poll or an answer puts another question in the row.
+    Connections {
+        target: question_view.model
+        function onRowsRemoved() {
+            full_name.hide()
+        }
+        function onDataChanged() {
+            full_name.hide()
         }
     }
 
@@ -191,5 +217,9 @@ Item {
     MuteBox {
         id: mute_box
         opt: question_view.opt
+    }
+
+    FullNameLabel {
+        id: full_name
     }
 }

@@ -335,3 +335,47 @@ function bitrateText(bitsPerSecond) {
 function streamFigures(bitsPerSecond, droppedLast10s) {
     return "码率 " + bitrateText(bitsPerSecond) + "　近10秒丢帧 " + (Number(droppedLast10s) || 0)
 }
+
+// --- rows with a name ------------------------------------------------------------------------
+
+// A name may take this share of the width that it and the text beside it have between them; the
+// text keeps the rest, so a long name never squeezes it into a column of single characters.
+var nameShare = 0.45
+
+// The width a name is drawn in: its own, cut (with an ellipsis) to the room the row gives it.
+function nameWidth(naturalWidth, room) {
+    return Math.max(0, Math.min(naturalWidth, room))
+}
+
+// An arrival's greeting stays on the name's line; every other line's content wraps beside the
+// name.
+function staysOnOneLine(type) {
+    return type === 4
+}
+
+// The room a chat line gives its name out of `textWidth`, the width shared by name and content.
+// Content that wraps beside the name keeps its share; an arrival's greeting stays on one line,
+// so the name gets whatever that line leaves.
+function chatNameRoom(textWidth, type, contentNaturalWidth) {
+    if (staysOnOneLine(type))
+        return Math.max(0, textWidth - contentNaturalWidth)
+    return Math.max(0, Math.floor(textWidth * nameShare))
+}
+
+// A question as the question rows show it: the fields they read, each as text. The next poll
+// rewrites the row in place, so a field the new question leaves out must not keep the old one's.
+function questionRow(x) {
+    return { askId: text(x.askId), orderSum: text(x.orderSum), avatar: text(x.avatar),
+             acountName: text(x.acountName), accountId: text(x.accountId),
+             askDate: text(x.askDate), content: text(x.content) }
+}
+
+// Where a hover label for an item at `itemX`, `itemY` (`itemHeight` high) stands inside a view:
+// under the item, or over it when there is no room below; never past the view's sides.
+function hoverLabelPosition(itemX, itemY, itemHeight, labelWidth, labelHeight, viewWidth,
+                            viewHeight) {
+    var x = Math.max(0, Math.min(itemX, viewWidth - labelWidth))
+    var below = itemY + itemHeight
+    var y = below + labelHeight <= viewHeight ? below : Math.max(0, itemY - labelHeight)
+    return { x: x, y: y }
+}

@@ -208,6 +208,53 @@ TestCase {
         compare(panel.question_view.list.count, data.left)
     }
 
+    function questions(count, firstName) {
+        var list = []
+        for (var i = 0; i < count; ++i)
+            list.push({ askId: "q" + i, orderSum: i + 1, acountName: i === 0 ? firstName : "n" + i,
+                        accountId: "a" + i, avatar: "", content: "问题 " + i,
+                        askDate: "2026-05-01 10:00:00" })
+        return JSON.stringify(list)
+    }
+
+    function test_question_poll_keeps_the_scrolled_place_data() {
+        return [
+            { tag: "same questions", count: 13, shown: 12 },
+            { tag: "one answered elsewhere", count: 12, shown: 11 },
+            { tag: "one more", count: 14, shown: 12 }
+        ]
+    }
+
+    // Every poll hands over the whole list; a teacher reading the end of it stays there.
+    function test_question_poll_keeps_the_scrolled_place(data) {
+        var panel = makePanel()
+        panel.current_tab = 1
+        var list = panel.question_view.list
+        controller.getQuestionMessageListSign(questions(13, "A"))
+        list.forceLayout()
+        panel.question_view.scroll_bar.currentPosition = panel.question_view.scroll_bar.totalSize
+        list.forceLayout()
+        compare(list.indexAt(10, list.contentY + list.height - 5), 12)
+        controller.getQuestionMessageListSign(questions(data.count, "B"))
+        list.forceLayout()
+        compare(panel.list_question_model.count, data.count)
+        compare(panel.list_question_model.get(0).acountName, "B")
+        compare(list.indexAt(10, list.contentY + list.height - 5), data.shown)
+    }
+
+    function test_question_poll_rewrites_every_field() {
+        var panel = makePanel()
+        controller.getQuestionMessageListSign(JSON.stringify([
+            { askId: 7, orderSum: 1, acountName: "A", accountId: "a", avatar: "qrc:/img/images/men.png",
+              content: "问题一", askDate: "10:00" }]))
+        controller.getQuestionMessageListSign(JSON.stringify([
+            { askId: "q8", orderSum: "2", acountName: "B", content: "问题二" }, null]))
+        var row = panel.list_question_model.get(0)
+        compare(panel.list_question_model.count, 1)
+        compare([row.askId, row.orderSum, row.acountName, row.accountId, row.avatar, row.content, row.askDate],
+                ["q8", "2", "B", "", "", "问题二", ""])
+    }
+
     function test_notice_bar_data() {
         return [
             { tag: "notice", text: JSON.stringify({ title: "今晚八点复盘", url: "http://127.0.0.1/n" }), notice: "今晚八点复盘" },
