@@ -198,9 +198,9 @@ TEST_F(LiveMediaTest, APublisherGoneForGoodEndsItsChannelAndRecordingOneBackInTi
     // Gone for good, as a client that was forced offline and left the room.
     publisher->stop();
     EXPECT_TRUE(eventually([&] { return !readBack("channels")[0]["running"].asBool(); }));
-    const Json::Value recording = readBack("recordings")[0];
-    EXPECT_FALSE(recording["running"].asBool());
-    EXPECT_GE(recording["files"].size(), 1u);
+    EXPECT_FALSE(readBack("recordings")[0]["running"].asBool());
+    // The recorder's file is kept once it has been finished, a moment after the recording ends.
+    EXPECT_TRUE(eventually([&] { return readBack("recordings")[0]["files"].size() >= 1u; }));
     EXPECT_TRUE(probeCodecs(urlOfKind(teacher.channel, 2), 5).empty());
 }
 
