@@ -32,10 +32,11 @@ public:
     explicit ApiServer(std::string salt);
     ~ApiServer();
 
-    /// Binds 127.0.0.1:`port`; 0 picks a free port. Returns the bound port, or -1.
-    int bind(int port);
+    /// Binds `address`:`port` (127.0.0.1 unless viewers elsewhere must reach the stand-in); 0
+    /// picks a free port. Returns the bound port, or -1.
+    int bind(const std::string& address, int port);
 
-    /// "http://127.0.0.1:PORT/" once bound.
+    /// "http://ADDRESS:PORT/" once bound.
     std::string baseUrl() const;
 
     /// Handles every request whose path (without leading slashes) starts with `prefix`, past the
@@ -73,6 +74,7 @@ private:
     };
 
     std::string m_salt;
+    std::string m_address;
     int m_port = -1;
     Server m_server;
     RequestLog m_log;
