@@ -82,8 +82,8 @@ ApiServer::ApiServer(std::string salt) : m_salt(std::move(salt)) {
 
 ApiServer::~ApiServer() = default;
 
-int ApiServer::bind(const std::string& address, int port) {
-    m_address = address;
+int ApiServer::bind(const std::string& address, int port, const std::string& publicHost) {
+    m_publicHost = publicHost;
     if (port == 0) {
         m_port = m_server.bind_to_any_port(address);
     } else if (m_server.bind_to_port(address, port)) {
@@ -93,9 +93,9 @@ int ApiServer::bind(const std::string& address, int port) {
 }
 
 std::string ApiServer::baseUrl() const {
-    const bool ipv6 = m_address.find(':') != std::string::npos;
-    return "http://" + (ipv6 ? "[" + m_address + "]" : m_address) + ":" + std::to_string(m_port) +
-           "/";
+    const bool ipv6 = m_publicHost.find(':') != std::string::npos;
+    return "http://" + (ipv6 ? "[" + m_publicHost + "]" : m_publicHost) + ":" +
+           std::to_string(m_port) + "/";
 }
 
 bool ApiServer::serve(PlatformState& state) {
@@ -178,6 +178,15 @@ bool ApiServer::readBody(const httplib::Request& request, const httplib::Content
 void ApiServer::handle(const httplib::Request& request, httplib::Response& response,
                        const std::string& body) {
     const std::string route = stripLeadingSlashes(request.path);
+    // The control surface and the media server's hooks are this machine's business, also when
+    // the stand-in listens beyond loopback for viewers on other devices.
+    const bool local = request.remote_addr == "::1" || startsWith(request.remote_addr, "127.") ||
+                       startsWith(request.remote_addr, "::ffff:127.");
+    if (!local &&
+        (startsWith(route, kAdminPrefix) || route == "admin" || startsWith(route, "media/"))) {
+        sendJson(response, ApiReply::fail("403", "only from this machine").toJson(), 403);
+        return;
+    }
     if (startsWith(route, kAdminPrefix) || route == "admin") {
         m_admin->handle(request.method,
                         route.substr(std::min(route.size(), std::string(kAdminPrefix).size())),

@@ -41,8 +41,10 @@ struct Options {
     int mediaRtmpPort = 0;
     int mediaHttpPort = 0;
     std::string mediaDir;
-    // Loopback unless a phone on the local network should watch.
+    // Loopback unless a phone on the local network should watch; then the links name
+    // publicHost (default: the bound address itself).
     std::string bindAddress = "127.0.0.1";
+    std::string publicHost;
     std::string webDir;  // empty: "web" beside the program
 };
 
@@ -55,7 +57,7 @@ void printUsage() {
                  "         [--im-port N] [--im-domain NAME] [--im-muc-domain NAME]\n"
                  "         [--simulate-viewers slow|normal|fast|PER_MINUTE]\n"
                  "         [--media-rtmp-port N --media-http-port N --media-dir DIR]\n"
-                 "         [--bind ADDRESS] [--web-dir DIR]\n"
+                 "         [--bind ADDRESS [--public-host HOST]] [--web-dir DIR]\n"
                  "  --port 0 picks a free port; the first line on stdout names it.\n"
                  "  --persist writes every change back to the data file (created from the demo\n"
                  "            data when it does not exist yet).\n"
@@ -63,8 +65,9 @@ void printUsage() {
                  "            with prosodyctl and that configuration (DIR/prosody.cfg.lua).\n"
                  "  --media-* name the media server started by scripts/media-start (its ports\n"
                  "            and folder); without them the media routes answer 71007.\n"
-                 "  --bind listens on ADDRESS instead of 127.0.0.1 (one address of this machine,\n"
-                 "            which the share links and pictures then name).\n"
+                 "  --bind listens on ADDRESS instead of 127.0.0.1 (0.0.0.0: every address);\n"
+                 "            share links, codes and pictures name HOST (default ADDRESS).\n"
+                 "            The admin surface and media hooks answer this machine only.\n"
                  "  --web-dir names the watch page's folder (default: web beside the program).\n";
 }
 
@@ -110,6 +113,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.mediaDir = argv[++i];
         } else if (arg == "--bind" && hasValue) {
             options.bindAddress = argv[++i];
+        } else if (arg == "--public-host" && hasValue) {
+            options.publicHost = argv[++i];
         } else if (arg == "--web-dir" && hasValue) {
             options.webDir = argv[++i];
         } else if (arg == "--im-domain" && hasValue) {
@@ -128,9 +133,12 @@ bool parseOptions(int argc, char** argv, Options& options) {
     // The media options come together or not at all.
     const int mediaOptions =
         (options.mediaRtmpPort != 0) + (options.mediaHttpPort != 0) + !options.mediaDir.empty();
-    // A wildcard address would leave the share links without a host to name.
-    const bool concreteAddress = !options.bindAddress.empty() && options.bindAddress != "0.0.0.0" &&
-                                 options.bindAddress != "::";
+    // A wildcard address leaves the share links without a host to name unless one is given.
+    if (options.publicHost.empty()) {
+        options.publicHost = options.bindAddress;
+    }
+    const bool concreteAddress = !options.publicHost.empty() && options.publicHost != "0.0.0.0" &&
+                                 options.publicHost != "::";
     return options.port >= 0 && concreteAddress &&
            (!options.persist || !options.dataFile.empty()) &&
            (mediaOptions == 0 || mediaOptions == 3);
@@ -167,7 +175,7 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     platform::ApiServer server(options.salt);
-    const int port = server.bind(options.bindAddress, options.port);
+    const int port = server.bind(options.bindAddress, options.port, options.publicHost);
     if (port < 0) {
         std::cerr << "vantrel-platform: cannot listen on " << options.bindAddress << ":"
                   << options.port << std::endl;
