@@ -140,19 +140,16 @@ TEST_P(WatchLinkTest, PageAndRoomAnswerOnlyTheLinksOfABroadcastsTeachers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Links, WatchLinkTest,
-    ::testing::Values(LinkCase{"Teacher", "30001,10001", 200},
-                      LinkCase{"Assistant", "30001,10002", 200},
-                      LinkCase{"ViewerIsNobodysHost", "30001,70001", 404},
-                      LinkCase{"UnknownUser", "30002,99999", 404},
-                      LinkCase{"UnknownBroadcast", "99999,10001", 404},
-                      LinkCase{"NoUser", "30001", 404}, LinkCase{"Empty", "", 404},
-                      LinkCase{"ThreeParts", "30001,10001,1", 404},
-                      LinkCase{"TrailingLetter", "30001,10001x", 404},
-                      LinkCase{"Markup", "%3Cscript%3E,10001", 404},
-                      LinkCase{"Negative", "-1,10001", 404},
-                      LinkCase{"TooLong", "300010000000000000000000000001,10001", 404}),
-    [](const ::testing::TestParamInfo<LinkCase>& info) {
-    return std::string(info.param.name); }));
+    ::testing::Values(
+        LinkCase{"Teacher", "30001,10001", 200}, LinkCase{"Assistant", "30001,10002", 200},
+        LinkCase{"ViewerIsNobodysHost", "30001,70001", 404},
+        LinkCase{"UnknownUser", "30002,99999", 404},
+        LinkCase{"UnknownBroadcast", "99999,10001", 404}, LinkCase{"NoUser", "30001", 404},
+        LinkCase{"Empty", "", 404}, LinkCase{"ThreeParts", "30001,10001,1", 404},
+        LinkCase{"TrailingLetter", "30001,10001x", 404},
+        LinkCase{"Markup", "%3Cscript%3E,10001", 404}, LinkCase{"Negative", "-1,10001", 404},
+        LinkCase{"TooLong", "300010000000000000000000000001,10001", 404}),
+    [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WatchPageTest, PageRunsOnlyItsOwnFilesAndServesNothingElseOfItsFolder) {
     const HttpResult page = httpGet(url("share-live.html?params=30001,10001"));
