@@ -70,6 +70,9 @@ export class Composer {
         this.ownName.textContent = name;
         this.nameForm.hidden = true;
         this.form.hidden = false;
+        if (!this.muted) {
+            this.clearStatus();  // what was said about the name box is done with
+        }
     }
 
     submitLine(kind, onLine) {
