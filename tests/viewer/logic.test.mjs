@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import {
-    Backoff, SeenSequences, StreamRecovery, cleanLine, cleanName, countChars, errorText,
+    Backoff, SeenLines, StreamRecovery, cleanLine, cleanName, countChars, errorText,
     formatAudience, guestStorageKey, initialOf, isAtBottom, lineProblem, parseShareParams,
     parseStoredGuest, playerNotice, roleMark,
 } from '../../services/platform/web/viewer-logic.js';
@@ -140,15 +140,15 @@ test('a stored guest is used only when whole', () => {
     }
 });
 
-test('lines sent again after a reconnect are recognised, per kind, within a limit', () => {
-    const seen = new SeenSequences(3);
-    assert.equal(seen.firstTime('chat', 1), true);
-    assert.equal(seen.firstTime('chat', 1), false);
-    assert.equal(seen.firstTime('notice', 1), true);
-    assert.equal(seen.firstTime('chat', 2), true);
-    assert.equal(seen.firstTime('chat', 3), true);  // the oldest, chat 1, is forgotten
-    assert.equal(seen.firstTime('chat', 3), false);
-    assert.equal(seen.firstTime('chat', 1), true);
+test('lines sent again after a reconnect are recognised, a restarted count is not', () => {
+    const seen = new SeenLines(3);
+    assert.equal(seen.firstTime('chat', 1, 'a'), true);
+    assert.equal(seen.firstTime('chat', 1, 'a'), false);  // the history, sent again
+    assert.equal(seen.firstTime('notice', 1, 'a'), true);
+    assert.equal(seen.firstTime('chat', 1, 'b'), true);  // a restarted server's first line
+    assert.equal(seen.firstTime('chat', 2, 'a'), true);  // the oldest, chat 1 "a", is forgotten
+    assert.equal(seen.firstTime('chat', 2, 'a'), false);
+    assert.equal(seen.firstTime('chat', 1, 'a'), true);
 });
 
 test('the pause between tries doubles up to 10 s and starts over after a success', () => {

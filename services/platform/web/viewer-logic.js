@@ -166,17 +166,18 @@ export function parseStoredGuest(text) {
 }
 
 // Remembers which chat rows and notices were shown, so that the history a reconnected event
-// stream sends again is not shown twice. Only the newest ones are kept: the server resends at
-// most the last 50 lines.
-export class SeenSequences {
+// stream sends again is not shown twice. A line is known by its sequence number and its text
+// together: a restarted server counts from 1 again, and its new lines must not pass for old ones.
+// Only the newest are kept: the server resends at most the last 50 lines.
+export class SeenLines {
     constructor(limit = 1000) {
         this.limit = limit;
         this.seen = new Set();
     }
 
-    // True the first time a (kind, seq) pair is offered.
-    firstTime(kind, seq) {
-        const key = `${kind}:${seq}`;
+    // True the first time a line of `kind` ("chat", "notice") with `seq` and `text` is offered.
+    firstTime(kind, seq, text) {
+        const key = JSON.stringify([kind, seq, text]);
         if (this.seen.has(key)) {
             return false;
         }

@@ -19,6 +19,18 @@ const STALL_NOTICE_MS = 1500;
 // A picture stuck this long is given up on: the player is built anew.
 const STALL_GIVE_UP_MS = 12000;
 
+// "network" or "media" for the errors hls.js can get over in place; "other" for the rest. A
+// playlist that never loaded has nothing to restart: that is built anew like the rest.
+function errorKind(Hls, data) {
+    if (String(data.details).startsWith('manifest')) {
+        return 'other';
+    }
+    if (data.type === Hls.ErrorTypes.NETWORK_ERROR) {
+        return 'network';
+    }
+    return data.type === Hls.ErrorTypes.MEDIA_ERROR ? 'media' : 'other';
+}
+
 export class LivePlayer {
     // `onChange(condition)` hears "idle", "loading", "playing", "stalled" or "unsupported".
     constructor(video, onChange) {
@@ -33,6 +45,13 @@ export class LivePlayer {
         this.giveUpTimer = 0;
         video.addEventListener('playing', () => this.playing());
         video.addEventListener('waiting', () => this.waiting());
+        // A live stream has no end: an end-of-list mark means the publisher went away for a
+        // moment (the room's state says when the broadcast really ended).
+        video.addEventListener('ended', () => {
+            if (this.url) {
+                this.recreateLater();
+            }
+        });
         video.addEventListener('error', () => {
             // With hls.js the library reports errors itself; this is the browser's own HLS.
             if (!this.hls && this.url) {
@@ -70,8 +89,7 @@ export class LivePlayer {
             hls.on(Hls.Events.MANIFEST_PARSED, () => this.startPlaying());
             hls.on(Hls.Events.ERROR, (_, data) => {
                 if (data.fatal && hls === this.hls) {
-                    this.fatalError(data.type === Hls.ErrorTypes.NETWORK_ERROR ? 'network'
-                        : data.type === Hls.ErrorTypes.MEDIA_ERROR ? 'media' : 'other');
+                    this.fatalError(errorKind(Hls, data));
                 }
             });
             hls.loadSource(this.url);
@@ -95,16 +113,21 @@ export class LivePlayer {
         });
     }
 
-    fatalError(type) {
+    fatalError(kind) {
         this.setCondition('stalled');
-        const action = this.recovery.onFatalError(type);
+        const action = this.recovery.onFatalError(kind);
+        if (action === 'recreate') {
+            this.recreateLater();
+            return;
+        }
         if (action === 'start-load') {
             this.hls.startLoad();
-        } else if (action === 'recover-media') {
-            this.hls.recoverMediaError();
         } else {
-            this.recreateLater();
+            this.hls.recoverMediaError();
         }
+        // The remedy may not bring the picture back: then the player is built anew.
+        this.clearStallTimers();
+        this.giveUpTimer = setTimeout(() => this.recreateLater(), STALL_GIVE_UP_MS);
     }
 
     recreateLater() {

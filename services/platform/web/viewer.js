@@ -3,7 +3,7 @@
 // none (no name yet, or the stream was refused) the room is asked for now and then instead.
 
 import {
-    Backoff, NAME_STORAGE_KEY, QUESTION_SENT_TEXT, SeenSequences, cleanName, errorText,
+    Backoff, NAME_STORAGE_KEY, QUESTION_SENT_TEXT, SeenLines, cleanName, errorText,
     guestStorageKey, parseShareParams, parseStoredGuest, playerNotice,
 } from './viewer-logic.js';
 import { ApiError, eventsRefusal, fetchRoom, joinRoom, openEvents, sendLine } from './viewer-api.js';
@@ -51,7 +51,7 @@ class WatchPage {
         this.eventsBackoff = new Backoff();
         this.eventsRetry = 0;
         this.pollTimer = 0;
-        this.seen = new SeenSequences();
+        this.seen = new SeenLines();
         this.header = new RoomHeader();
         this.chat = new ChatList(byId('chat-lines'), byId('jump-to-new'));
         this.notice = byId('player-notice');
@@ -213,13 +213,13 @@ class WatchPage {
             closed: () => this.eventsRefused(),
             room: (room) => this.showRoom(room),
             chat: (line) => {
-                if (this.seen.firstTime('chat', line.seq)) {
+                if (this.seen.firstTime('chat', line.seq, `${line.userId}:${line.text}`)) {
                     const own = this.guest !== null && String(line.userId) === this.guest.guestId;
                     this.chat.addChat(line, own);
                 }
             },
             notice: (notice) => {
-                if (this.seen.firstTime('notice', notice.seq)) {
+                if (this.seen.firstTime('notice', notice.seq, notice.text)) {
                     this.chat.addNotice(notice.text);
                 }
             },
