@@ -46,6 +46,9 @@ start_stand_ins() {
         --media-rtmp-port "$rtmp_port" --media-http-port "$media_http_port"
         --media-dir "$folder/media")
     [ -n "$rate" ] && args+=(--simulate-viewers "$rate")
+    # PLATFORM_PUBLIC_HOST: an address of this machine that other devices reach (a phone on the
+    # same network watching the share link); the stand-in then listens on every address.
+    [ -n "${PLATFORM_PUBLIC_HOST:-}" ] && args+=(--bind 0.0.0.0 --public-host "$PLATFORM_PUBLIC_HOST")
     "$bin/vantrel-platform" "${args[@]}" >"$folder/platform.out" 2>"$folder/platform.log" &
     PLATFORM_PID=$!
     for _ in $(seq 1 100); do
@@ -78,8 +81,9 @@ stop_stand_ins() {
 client_folder() {
     local folder=$1 platform_port=$2 prosody_port=$3
     mkdir -p "$folder"
-    printf '[default]\r\nurl=http://127.0.0.1:%s/\r\nwebhost=127.0.0.1:%s\r\n' \
-        "$platform_port" "$platform_port" >"$folder/config.ini"
+    # The share link the client copies names the host viewers reach (see start_stand_ins).
+    printf '[default]\r\nurl=http://127.0.0.1:%s/\r\nwebhost=%s:%s\r\n' \
+        "$platform_port" "${PLATFORM_PUBLIC_HOST:-127.0.0.1}" "$platform_port" >"$folder/config.ini"
     printf '[server]\nhost=127.0.0.1\nport=%s\nmedia_url=http://127.0.0.1:%s\n' \
         "$prosody_port" "$platform_port" >"$folder/imcore.ini"
     printf '[xmpp]\nport=%s\n[media]\nservice_url=http://127.0.0.1:%s\nrtmp_url=rtmp://127.0.0.1:%s/live\n' \

@@ -336,6 +336,7 @@ Rectangle {
             Text {
                 width: parent.width
                 elide: Text.ElideRight
+                textFormat: Text.PlainText  // a viewer's own name, shown as typed
                 text: member_tip.nick
                 color: "white"
                 font.family: "微软雅黑"

@@ -135,6 +135,8 @@ Item {
                 x: 96
                 y: 36
                 width: parent.width - x - 10
+                // A viewer's question is shown as typed: markup in it must not take effect.
+                textFormat: Text.PlainText
                 text: "问：" + Logic.text(model.content)
                 wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 lineHeight: 1.5

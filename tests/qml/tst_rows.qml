@@ -250,6 +250,24 @@ TestCase {
         }
     }
 
+    function test_question_markup_shows_as_typed() {
+        var panel = makePanel()
+        panel.current_tab = 1
+        var typed = '<font size="7">大</font><img src="http://127.0.0.1:9/x.png"> &amp; <b>B</b>'
+        controller.getQuestionMessageListSign(JSON.stringify([
+            { askId: "q1", orderSum: 1, acountName: "小明", accountId: "a", content: typed,
+              askDate: "2026-05-01 10:00:00" }]))
+        var ask = findChild(firstRow(panel.question_view.list), "ask_text")
+        // Drawn as plain text, the line is as wide as the same characters in a plain Text;
+        // taken as markup it would be one big character and a picture.
+        var plain = Qt.createQmlObject('import QtQuick 2.0; Text { textFormat: Text.PlainText }',
+                                       panel)
+        plain.font = ask.font
+        plain.text = "问：" + typed
+        compare(ask.implicitWidth, plain.implicitWidth)
+        plain.destroy()
+    }
+
     function test_question_full_name_on_hover() {
         var panel = makePanel()
         panel.current_tab = 1

@@ -192,21 +192,13 @@ Json::Value AdminSurface::injectQuestion(const Json::Value& input, std::string& 
             error = "unknown liveId";
             return {Json::Value(), false};
         }
-        do {
-            question.askId = data.newId(40000);
-        } while (data.questionById(question.askId) != nullptr);
         if (question.askDate.empty()) {
             question.askDate = formatLocalTime(nowSeconds());
         }
-        if (orderSum < 0) {
-            orderSum =
-                1 + std::count_if(data.questions.begin(), data.questions.end(),
-                                  [&](const Question& q) { return q.liveId == question.liveId; });
-        }
         question.orderSum = static_cast<int>(orderSum);
-        data.questions.push_back(question);
+        const std::string askId = data.addQuestion(question);
         Json::Value out(Json::objectValue);
-        out["askId"] = question.askId;
+        out["askId"] = askId;
         return {out, true};
     });
 }

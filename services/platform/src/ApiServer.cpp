@@ -1,4 +1,5 @@
 #include "ApiServer.h"
+#include "WatchRoutes.h"
 
 #include "AdminSurface.h"
 #include "BitmapImage.h"
@@ -43,8 +44,9 @@ void sendJson(httplib::Response& response, const Json::Value& json, int status) 
 }
 
 ApiServer::ApiServer(std::string salt) : m_salt(std::move(salt)) {
-    // Delayed replies hold a thread each; enough threads keep the other paths answering.
-    m_server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    // Delayed replies and the watch page's event streams hold a thread each; enough threads
+    // keep the other paths answering.
+    m_server.new_task_queue = [] { return new httplib::ThreadPool(16 + WatchRoutes::kMaxStreams); };
     m_server.set_keep_alive_timeout(2);
     m_server.set_payload_max_length(kArchiveLimit);
 
@@ -80,17 +82,20 @@ ApiServer::ApiServer(std::string salt) : m_salt(std::move(salt)) {
 
 ApiServer::~ApiServer() = default;
 
-int ApiServer::bind(int port) {
+int ApiServer::bind(const std::string& address, int port, const std::string& publicHost) {
+    m_publicHost = publicHost;
     if (port == 0) {
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-    } else if (m_server.bind_to_port("127.0.0.1", port)) {
+        m_port = m_server.bind_to_any_port(address);
+    } else if (m_server.bind_to_port(address, port)) {
         m_port = port;
     }
     return m_port;
 }
 
 std::string ApiServer::baseUrl() const {
-    return "http://127.0.0.1:" + std::to_string(m_port) + "/";
+    const bool ipv6 = m_publicHost.find(':') != std::string::npos;
+    return "http://" + (ipv6 ? "[" + m_publicHost + "]" : m_publicHost) + ":" +
+           std::to_string(m_port) + "/";
 }
 
 bool ApiServer::serve(PlatformState& state) {
@@ -173,6 +178,15 @@ bool ApiServer::readBody(const httplib::Request& request, const httplib::Content
 void ApiServer::handle(const httplib::Request& request, httplib::Response& response,
                        const std::string& body) {
     const std::string route = stripLeadingSlashes(request.path);
+    // The control surface and the media server's hooks are this machine's business, also when
+    // the stand-in listens beyond loopback for viewers on other devices.
+    const bool local = request.remote_addr == "::1" || startsWith(request.remote_addr, "127.") ||
+                       startsWith(request.remote_addr, "::ffff:127.");
+    if (!local &&
+        (startsWith(route, kAdminPrefix) || route == "admin" || startsWith(route, "media/"))) {
+        sendJson(response, ApiReply::fail("403", "only from this machine").toJson(), 403);
+        return;
+    }
     if (startsWith(route, kAdminPrefix) || route == "admin") {
         m_admin->handle(request.method,
                         route.substr(std::min(route.size(), std::string(kAdminPrefix).size())),
@@ -252,7 +266,23 @@ bool ApiServer::serveFile(const std::string& route, httplib::Response& response)
         return true;
     }
     if (startsWith(route, "qrcode/") && endsWith(route, ".bmp")) {
-        response.set_content(patternBitmap(route), "image/bmp");
+        // "qrcode/<liveId>-<userId>.bmp": the share link of that broadcast, as the client
+        // builds it, for a phone's camera.
+        const std::string name = route.substr(7, route.size() - 7 - 4);
+        const size_t dash = name.find('-');
+        const bool wellFormed = dash != std::string::npos && dash > 0 && dash + 1 < name.size() &&
+                                name.size() <= 41 &&
+                                name.find_first_not_of("0123456789-") == std::string::npos &&
+                                name.find('-', dash + 1) == std::string::npos;
+        std::optional<std::string> picture;
+        if (wellFormed) {
+            picture = qrCodeBitmap(baseUrl() + "share-live.html?params=" + name.substr(0, dash) +
+                                   "," + name.substr(dash + 1));
+        }
+        if (!picture) {
+            return false;
+        }
+        response.set_content(*picture, "image/bmp");
         return true;
     }
     if (startsWith(route, "img/") && endsWith(route, ".bmp")) {

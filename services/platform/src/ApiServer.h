@@ -20,8 +20,9 @@ namespace platform {
 
 class AdminSurface;
 
-/// The HTTP side: binds 127.0.0.1, records every API request, applies forced faults, serves the
-/// API routes, the admin surface under "/admin/" and the few files the client downloads.
+/// The HTTP side: binds 127.0.0.1 (or the address it is given), records every API request, applies
+/// forced faults, serves the API routes, the admin surface under "/admin/" and the few files the
+/// client downloads.
 ///
 /// Threading: bind() and serve() on one thread (serve blocks); stop() from any thread.
 class ApiServer {
@@ -32,10 +33,12 @@ public:
     explicit ApiServer(std::string salt);
     ~ApiServer();
 
-    /// Binds 127.0.0.1:`port`; 0 picks a free port. Returns the bound port, or -1.
-    int bind(int port);
+    /// Binds `address`:`port` (127.0.0.1 unless viewers elsewhere must reach the stand-in; may
+    /// be 0.0.0.0); 0 picks a free port. Links and pictures name `publicHost`. Returns the bound
+    /// port, or -1.
+    int bind(const std::string& address, int port, const std::string& publicHost);
 
-    /// "http://127.0.0.1:PORT/" once bound.
+    /// "http://PUBLIC_HOST:PORT/" once bound.
     std::string baseUrl() const;
 
     /// Handles every request whose path (without leading slashes) starts with `prefix`, past the
@@ -73,6 +76,7 @@ private:
     };
 
     std::string m_salt;
+    std::string m_publicHost;
     int m_port = -1;
     Server m_server;
     RequestLog m_log;

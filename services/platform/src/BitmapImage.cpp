@@ -2,7 +2,10 @@
 
 #include "Crypto.h"
 
+#include <qrencode.h>
+
 #include <cstdint>
+#include <memory>
 
 namespace platform {
 
@@ -69,18 +72,29 @@ std::string portraitBitmap(std::string_view seed, int size) {
     return out;
 }
 
-std::string patternBitmap(std::string_view seed, int cells, int cellPixels) {
-    const std::string digest = sha256Hex(seed);  // 256 bits of pattern, reused cyclically
-    const int size = cells * cellPixels;
+std::optional<std::string> qrCodeBitmap(const std::string& text, int modulePixels) {
+    // 8-bit mode keeps the address exactly as written (mixed case, punctuation); level M
+    // survives a phone camera's blur and glare.
+    std::unique_ptr<QRcode, void (*)(QRcode*)> code(
+        QRcode_encodeString8bit(text.c_str(), 0, QR_ECLEVEL_M), &QRcode_free);
+    if (!code) {
+        return std::nullopt;
+    }
+    const int quietModules = 4;  // the blank border readers need around the symbol
+    const int modules = code->width + 2 * quietModules;
+    const int size = modules * modulePixels;
     const int rowBytes = (size * 3 + 3) & ~3;
     std::string out = bitmapHeader(size, rowBytes);
-    for (int y = 0; y < size; ++y) {
+    // BMP rows run from the bottom up; a flipped symbol would read as its mirror image.
+    for (int y = size - 1; y >= 0; --y) {
         std::string row;
+        const int moduleY = y / modulePixels - quietModules;
         for (int x = 0; x < size; ++x) {
-            const int cell = (y / cellPixels) * cells + x / cellPixels;
-            const char nibble = digest[static_cast<size_t>(cell / 4) % digest.size()];
-            const int value = nibble <= '9' ? nibble - '0' : nibble - 'a' + 10;
-            const bool dark = ((value >> (cell % 4)) & 1) != 0;
+            const int moduleX = x / modulePixels - quietModules;
+            const bool inside =
+                moduleX >= 0 && moduleY >= 0 && moduleX < code->width && moduleY < code->width;
+            // The lowest bit of each module byte says dark.
+            const bool dark = inside && (code->data[moduleY * code->width + moduleX] & 1) != 0;
             row.append(3, dark ? '\0' : '\xFF');
         }
         row.resize(static_cast<size_t>(rowBytes), '\0');

@@ -37,6 +37,10 @@ void ImRelay::start() {
     }
 }
 
+void ImRelay::setDeliveryObserver(DeliveryObserver observer) {
+    m_delivered = std::move(observer);
+}
+
 void ImRelay::stop() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -197,6 +201,9 @@ void ImRelay::run() {
             std::cerr << "vantrel-platform: relay job " << seq << " (" << job.origin
                       << ") for group " << job.groupId << " failed: " << code << " " << error
                       << std::endl;
+        }
+        if (code == 0 && job.origin != "members" && m_delivered) {
+            m_delivered(job.liveId, job.groupId, job.message);
         }
         std::lock_guard<std::mutex> lock(m_mutex);
         if (Record* record = findLocked(seq)) {

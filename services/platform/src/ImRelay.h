@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -38,6 +39,12 @@ public:
     ~ImRelay();
     ImRelay(const ImRelay&) = delete;
     ImRelay& operator=(const ImRelay&) = delete;
+
+    /// Told of every message once it reached its group: (liveId as queued, groupId, message).
+    /// Called on the relay's thread, without the relay's lock held; set before start().
+    using DeliveryObserver =
+        std::function<void(const std::string&, const std::string&, const imcore::IMMessage&)>;
+    void setDeliveryObserver(DeliveryObserver observer);
 
     void start();
     /// Ends the thread; messages still queued are recorded as failed. Idempotent.
@@ -106,6 +113,7 @@ private:
     uint64_t m_nextSeq = 1;
     uint64_t m_nextToSend = 1;
     bool m_stopping = false;
+    DeliveryObserver m_delivered;
     std::thread m_thread;
 };
 

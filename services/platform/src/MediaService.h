@@ -65,6 +65,16 @@ public:
     bool handleAdmin(const std::string& method, const std::string& route, const Json::Value& input,
                      Json::Value& data, std::string& error) override;
 
+    /// The public stream name of the newest running channel of `identifier` in `relationId`
+    /// (a broadcast's room code) once the media server has written its playlist; empty when
+    /// there is none.
+    std::string livePlaylist(const std::string& identifier, uint32_t relationId) const;
+
+    /// A file of a running channel's HLS, "<name>.m3u8" or "<name>-<n>.ts"; false for anything
+    /// else, which never reaches the file system.
+    bool readChannelHls(const std::string& file, std::string& content,
+                        std::string& contentType) const;
+
     void userSignIssued(const User& user) override;
     void chatStored(const StoredPost&, const std::string&) override {}
     void eventStored(const StoredPost&, const std::string&) override {}

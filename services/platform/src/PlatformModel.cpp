@@ -63,4 +63,18 @@ std::string PlatformData::newId(uint64_t base) {
     return std::to_string(base + ++nextId);
 }
 
+std::string PlatformData::addQuestion(Question question) {
+    do {
+        question.askId = newId(40000);
+    } while (questionById(question.askId) != nullptr);
+    if (question.orderSum < 0) {
+        question.orderSum = 1 + static_cast<int>(std::count_if(
+                                    questions.begin(), questions.end(), [&](const Question& q) {
+                                        return q.liveId == question.liveId;
+                                    }));
+    }
+    questions.push_back(question);
+    return question.askId;
+}
+
 }  // namespace platform

@@ -148,6 +148,10 @@ struct PlatformData {
 
     /// A fresh id with the given prefix digit block, e.g. newId(30000) -> "31001".
     std::string newId(uint64_t base);
+
+    /// Adds an open question with a fresh askId; an orderSum below 0 becomes the question's
+    /// number in its broadcast. Returns the askId.
+    std::string addQuestion(Question question);
 };
 
 }  // namespace platform

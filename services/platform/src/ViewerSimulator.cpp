@@ -209,13 +209,8 @@ void ViewerSimulator::ask(const std::string& liveId, const SimulatedViewer& view
         if (data.liveById(liveId) == nullptr) {
             return std::make_pair(0, false);
         }
-        do {
-            question.askId = data.newId(40000);
-        } while (data.questionById(question.askId) != nullptr);
-        question.orderSum = 1 + static_cast<int>(std::count_if(
-                                    data.questions.begin(), data.questions.end(),
-                                    [&](const Question& q) { return q.liveId == liveId; }));
-        data.questions.push_back(question);
+        question.orderSum = -1;
+        data.addQuestion(question);
         return std::make_pair(0, true);
     });
 }

@@ -10,6 +10,7 @@
 #include "MediaService.h"
 #include "PlatformState.h"
 #include "ViewerSimulator.h"
+#include "WatchRoutes.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -40,6 +41,11 @@ struct Options {
     int mediaRtmpPort = 0;
     int mediaHttpPort = 0;
     std::string mediaDir;
+    // Loopback unless a phone on the local network should watch; then the links name
+    // publicHost (default: the bound address itself).
+    std::string bindAddress = "127.0.0.1";
+    std::string publicHost;
+    std::string webDir;  // empty: "web" beside the program
 };
 
 // The platform's own IM account, which relays messages into the rooms' groups.
@@ -51,13 +57,18 @@ void printUsage() {
                  "         [--im-port N] [--im-domain NAME] [--im-muc-domain NAME]\n"
                  "         [--simulate-viewers slow|normal|fast|PER_MINUTE]\n"
                  "         [--media-rtmp-port N --media-http-port N --media-dir DIR]\n"
+                 "         [--bind ADDRESS [--public-host HOST]] [--web-dir DIR]\n"
                  "  --port 0 picks a free port; the first line on stdout names it.\n"
                  "  --persist writes every change back to the data file (created from the demo\n"
                  "            data when it does not exist yet).\n"
                  "  --prosody-config / --prosody-dir turn the IM side on: accounts are set up\n"
                  "            with prosodyctl and that configuration (DIR/prosody.cfg.lua).\n"
                  "  --media-* name the media server started by scripts/media-start (its ports\n"
-                 "            and folder); without them the media routes answer 71007.\n";
+                 "            and folder); without them the media routes answer 71007.\n"
+                 "  --bind listens on ADDRESS instead of 127.0.0.1 (0.0.0.0: every address);\n"
+                 "            share links, codes and pictures name HOST (default ADDRESS).\n"
+                 "            The admin surface and media hooks answer this machine only.\n"
+                 "  --web-dir names the watch page's folder (default: web beside the program).\n";
 }
 
 bool parseOptions(int argc, char** argv, Options& options) {
@@ -100,6 +111,12 @@ bool parseOptions(int argc, char** argv, Options& options) {
                 static_cast<int>(port);
         } else if (arg == "--media-dir" && hasValue) {
             options.mediaDir = argv[++i];
+        } else if (arg == "--bind" && hasValue) {
+            options.bindAddress = argv[++i];
+        } else if (arg == "--public-host" && hasValue) {
+            options.publicHost = argv[++i];
+        } else if (arg == "--web-dir" && hasValue) {
+            options.webDir = argv[++i];
         } else if (arg == "--im-domain" && hasValue) {
             options.im.domain = argv[++i];
         } else if (arg == "--im-muc-domain" && hasValue) {
@@ -116,8 +133,21 @@ bool parseOptions(int argc, char** argv, Options& options) {
     // The media options come together or not at all.
     const int mediaOptions =
         (options.mediaRtmpPort != 0) + (options.mediaHttpPort != 0) + !options.mediaDir.empty();
-    return options.port >= 0 && (!options.persist || !options.dataFile.empty()) &&
+    // A wildcard address leaves the share links without a host to name unless one is given.
+    if (options.publicHost.empty()) {
+        options.publicHost = options.bindAddress;
+    }
+    const bool concreteAddress = !options.publicHost.empty() && options.publicHost != "0.0.0.0" &&
+                                 options.publicHost != "::";
+    return options.port >= 0 && concreteAddress &&
+           (!options.persist || !options.dataFile.empty()) &&
            (mediaOptions == 0 || mediaOptions == 3);
+}
+
+std::string programFolder() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string(".") : program.parent_path().string();
 }
 
 bool fileExists(const std::string& path) {
@@ -145,9 +175,10 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     platform::ApiServer server(options.salt);
-    const int port = server.bind(options.port);
+    const int port = server.bind(options.bindAddress, options.port, options.publicHost);
     if (port < 0) {
-        std::cerr << "vantrel-platform: cannot listen on 127.0.0.1:" << options.port << std::endl;
+        std::cerr << "vantrel-platform: cannot listen on " << options.bindAddress << ":"
+                  << options.port << std::endl;
         return 1;
     }
 
@@ -205,9 +236,28 @@ int main(int argc, char** argv) {
             return 1;
         }
         relay = std::make_unique<platform::ImRelay>(options.im, kServiceAccount, password);
-        relay->start();
         state.addListener(std::make_shared<platform::ImBridge>(state, *provisioner, *relay));
         server.addAdminExtension(std::make_shared<platform::ImAdmin>(state, *relay, options.im));
+    }
+
+    // The watch page behind the share links: viewers in a browser, whose chat goes through the
+    // relay and who see what reaches the room's group.
+    auto watch = std::make_shared<platform::WatchRoutes>(
+        state, *media, relay.get(),
+        options.webDir.empty() ? programFolder() + "/web" : options.webDir, server.baseUrl());
+    state.addListener(std::shared_ptr<platform::PlatformListener>(watch, &watch->feed()));
+    auto watchHandler = [watch](const httplib::Request& request, const std::string& route,
+                                const std::string& body, httplib::Response& response) {
+        watch->handle(request, route, body, response);
+    };
+    server.addHandler("share-live.html", watchHandler);
+    server.addHandler("viewer/", watchHandler);
+    if (relay != nullptr) {
+        relay->setDeliveryObserver([watch](const std::string& liveId, const std::string& groupId,
+                                           const imcore::IMMessage& message) {
+            watch->feed().messageDelivered(liveId, groupId, message);
+        });
+        relay->start();
     }
     std::unique_ptr<platform::ViewerSimulator> simulator;
     if (options.viewersPerMinute > 0) {
@@ -216,14 +266,16 @@ int main(int argc, char** argv) {
         simulator->start();
     }
 
-    std::thread signalWaiter([&server, &stopSignals] {
+    std::thread signalWaiter([&server, &stopSignals, watch] {
         int signalNumber = 0;
         sigwait(&stopSignals, &signalNumber);
+        // Open event streams hold server threads until they end.
+        watch->stop();
         server.stop();
     });
 
     // The socket listens already, so a client that reads this line can connect at once.
-    std::cout << "listening 127.0.0.1:" << port << std::endl;
+    std::cout << "listening " << options.bindAddress << ":" << port << std::endl;
 
     const bool served = server.serve(state);
     // serve() also returns without a signal when listening fails; wake the waiter then.
