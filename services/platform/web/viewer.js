@@ -208,6 +208,9 @@ class WatchPage {
             open: () => {
                 this.eventsBackoff.reset();
                 clearTimeout(this.pollTimer);
+                if (!this.composer.muted) {
+                    this.composer.clearStatus();  // e.g. "busy": that is over now
+                }
             },
             dropped: () => {},  // the browser reconnects by itself; the history is deduplicated
             closed: () => this.eventsRefused(),
