@@ -17,7 +17,9 @@ rm -f "$shots"/*.png
 
 work=$(mktemp -d)
 client_pid=""
+viewer_pid=""
 finish() {
+    [ -z "$viewer_pid" ] || kill "$viewer_pid" 2>/dev/null
     stop_client
     stop_stand_ins
     stop_pulseaudio
@@ -211,6 +213,49 @@ done
 [ -s "$frames/3.png" ] || fail "the announced address $hls_url did not play"
 [ "$(md5sum <"$frames/1.png")" != "$(md5sum <"$frames/3.png")" ] ||
     fail "the announced stream's picture did not change over two seconds"
+
+step viewer-page-watches-and-chats
+# A viewer opens the teacher's share link in a real browser: the page plays the broadcast, the
+# viewer's line reaches the teacher's chat panel through the room's group, and the teacher's
+# answer reaches the page.
+viewer_ready="$work/viewer-ready"
+viewer_said="老师好，网页上看得很清楚"
+teacher_answer="Welcome to the web page"
+before=$(region_signature "${chat_lines[@]}")
+timeout 240 node "$root/tests/viewer/watch_page.mjs" "$api/share-live.html?params=$live_id,10001" \
+    --name "网页观众小李" --say "$viewer_said" --expect "$teacher_answer" --ready "$viewer_ready" \
+    --shot "$shots/$step_name-page.png" --modules "$VANTREL_BIN_DIR/web" >"$work/viewer.out" 2>&1 &
+viewer_pid=$!
+# finish_viewer: waits for the page's driver and shows what it said; true when it succeeded.
+finish_viewer() {
+    local status=0
+    wait "$viewer_pid" || status=$?
+    viewer_pid=""
+    cat "$work/viewer.out"
+    return "$status"
+}
+viewer_posted_or_gone() { [ -s "$viewer_ready" ] || ! kill -0 "$viewer_pid" 2>/dev/null; }
+wait_until 150 viewer_posted_or_gone
+if [ ! -s "$viewer_ready" ]; then
+    finish_viewer
+    fail "the page did not play the broadcast and show its viewer's line"
+fi
+expect_region_change "${chat_lines[@]}" "$before" "the page's line did not appear in the teacher's chat panel"
+# relayed_as_sent TEXT: a message whose element carries TEXT went into the room's group.
+relayed_as_sent() {
+    admin_get im/relayed | node -e '
+        const element = (e) => { try { return JSON.stringify(JSON.parse(e.data)); } catch { return String(e.text); } };
+        const records = JSON.parse(require("fs").readFileSync(0, "utf8")).data;
+        const sent = records.some((r) => r.state === "sent" &&
+                                         r.elements.some((e) => element(e).includes(process.argv[1])));
+        process.exit(sent ? 0 : 1);' "$1"
+}
+wait_until 10 relayed_as_sent "$viewer_said" || fail "the page's line was not relayed into the room's group"
+shot
+click "${chat_input[@]}"
+type_text "$teacher_answer"
+xdotool key Return
+finish_viewer || fail "the page did not show the teacher's answer (page: $shots/$step_name-page.png)"
 
 step viewers-chat-gift-arrival
 before=$(region_signature "${chat_lines[@]}")
