@@ -204,6 +204,8 @@ TEST_F(WatchPageTest, GuestNamesAreCleanedAndLimited) {
     // Markup stays text (the page and the client escape it where they show it); line breaks
     // become blanks; a name is at most 20 characters.
     EXPECT_EQ(join(" <b>小明</b>\n ")["name"].asString(), "<b>小明</b>");
+    // Characters that would disguise the name where it is shown go.
+    EXPECT_EQ(join("\xE2\x80\xAE小明\xE2\x80\x8B\xC2\x85\xEF\xBB\xBF")["name"].asString(), "小明");
     EXPECT_EQ(join("一二三四五六七八九十一二三四五六七八九十多余")["name"].asString(),
               "一二三四五六七八九十一二三四五六七八九十");
 

@@ -9,12 +9,40 @@ namespace platform {
 
 GuestBook::GuestBook(std::string avatarBase) : m_avatarBase(std::move(avatarBase)) {}
 
+namespace {
+
+/// Decodes the code point at `i` of valid UTF-8 and moves `i` past it.
+char32_t nextCodePoint(const std::string& text, size_t& i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (int k = 1; k < length && i + k < text.size(); ++k) {
+        code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    }
+    i += length;
+    return code;
+}
+
+/// Characters that would let a line or a name look other than it is where it is shown: C1
+/// controls, zero-width space, direction overrides and isolates, the byte-order mark.
+bool isDeceptive(char32_t code) {
+    return (code >= 0x80 && code <= 0x9F) || code == 0x200B || (code >= 0x202A && code <= 0x202E) ||
+           (code >= 0x2066 && code <= 0x2069) || code == 0xFEFF;
+}
+
+}  // namespace
+
 std::string GuestBook::clean(const std::string& text) {
-    std::string out = toValidUtf8(text);
-    for (char& c : out) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            c = ' ';
+    const std::string valid = toValidUtf8(text);
+    std::string out;
+    out.reserve(valid.size());
+    for (size_t i = 0; i < valid.size();) {
+        const size_t start = i;
+        const char32_t code = nextCodePoint(valid, i);
+        if (code < 0x20 || code == 0x7F || code == 0x2028 || code == 0x2029) {
+            out.push_back(' ');
+        } else if (!isDeceptive(code)) {
+            out.append(valid, start, i - start);
         }
     }
     const size_t first = out.find_first_not_of(' ');

@@ -60,8 +60,9 @@ public:
     /// Takes one post from the guest's allowance; false when he posts too fast.
     bool takePost(const std::string& guestId);
 
-    /// Text as a guest may send it: not valid UTF-8 repaired, control characters (line breaks
-    /// too) turned into blanks, blanks at both ends removed.
+    /// Text as a guest may send it: not valid UTF-8 repaired, control characters and line
+    /// breaks turned into blanks, characters that disguise text (C1 controls, zero-width space,
+    /// direction overrides, byte-order mark) removed, blanks at both ends removed.
     static std::string clean(const std::string& text);
     static size_t characterCount(const std::string& utf8);
 
