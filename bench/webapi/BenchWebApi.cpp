@@ -1,5 +1,6 @@
 // One platform request through the client's transport against a plain curl_easy_perform with a
-// new connection to the same loopback stand-in, side by side in one run.
+// new connection to the same loopback stand-in, side by side in one run; then a chat post through
+// a link that holds every chunk 50 ms each way, where a kept connection saves the handshake.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "FaultProxy.h"
 #include "PlatformProcess.h"
 #include "webapi/CMemOperation.h"
 #include "webapi/CPostByCurl.h"
@@ -24,14 +26,19 @@ std::shared_ptr<ToolsInterface::IMemFileOperation> text(const std::string& value
     return std::make_shared<MemFileOperation::CMemOperation>(value.data(), value.size());
 }
 
-void transportRequest(benchmark::State& state) {
-    const std::string target = url();
-    std::vector<HttpRequestByCURL::FormItem> items(4);
-    const char* fields[][2] = {{"token", ""}, {"userId", ""}, {"type", "PC"}, {"version", "1.2.1"}};
+std::vector<HttpRequestByCURL::FormItem> formOf(
+    const std::vector<std::pair<const char*, const char*>>& fields) {
+    std::vector<HttpRequestByCURL::FormItem> items(fields.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
-        items[i].name = fields[i][0];
-        items[i].content = text(fields[i][1]);
+        items[i].name = fields[i].first;
+        items[i].content = text(fields[i].second);
     }
+    return items;
+}
+
+/// Posts `items` to `target` through the transport once per iteration.
+void postThroughTransport(benchmark::State& state, const std::string& target,
+                          std::vector<HttpRequestByCURL::FormItem> items) {
     for (auto _ : state) {
         MemFileOperation::CMemOperation reply;
         HttpRequestByCURL::CPostByCurl request;
@@ -52,6 +59,28 @@ void transportRequest(benchmark::State& state) {
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* sink) {
     static_cast<std::string*>(sink)->append(data, size * count);
     return size * count;
+}
+
+void transportRequest(benchmark::State& state) {
+    postThroughTransport(
+        state, url(),
+        formOf({{"token", ""}, {"userId", ""}, {"type", "PC"}, {"version", "1.2.1"}}));
+}
+
+/// A chat post as the client sends it, through a link with 50 ms of delay each way; reports the
+/// connections the link accepted per post (1 per post: a handshake each time; near 0: reused).
+void chatPostOverSlowLink(benchmark::State& state) {
+    vantrel::testsupport::FaultProxy link(g_platform->port());
+    link.delay(50);
+    const std::string target =
+        "http://127.0.0.1:" + std::to_string(link.port()) + "/imvisitor/chat";
+    postThroughTransport(state, target,
+                         formOf({{"roomId", "30001"},
+                                 {"fromUserId", "10001"},
+                                 {"msgType", "chat"},
+                                 {"content", "[]"}}));
+    state.counters["connections_per_post"] =
+        static_cast<double>(link.acceptedConnections()) / static_cast<double>(state.iterations());
 }
 
 void plainCurlRequest(benchmark::State& state) {
@@ -76,6 +105,7 @@ void plainCurlRequest(benchmark::State& state) {
 
 BENCHMARK(plainCurlRequest)->Name("PlainCurlEasyPerform")->MinTime(2.0)->UseRealTime();
 BENCHMARK(transportRequest)->Name("Transport")->MinTime(2.0)->UseRealTime();
+BENCHMARK(chatPostOverSlowLink)->Name("ChatPostOver50msLink")->Iterations(20)->UseRealTime();
 
 // Keeps the per-iteration real time of each benchmark to print the ratio at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -84,11 +114,16 @@ public:
         for (const Run& run : runs) {
             if (!run.error_occurred && run.iterations > 0) {
                 times[run.run_name.function_name] = run.GetAdjustedRealTime();
+                const auto connections = run.counters.find("connections_per_post");
+                if (connections != run.counters.end()) {
+                    connectionsPerPost = connections->second.value;
+                }
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
+    double connectionsPerPost = -1;
 };
 
 }  // namespace
@@ -112,7 +147,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "incomplete run, no ratio\n");
         return 1;
     }
-    std::printf("transport / plain curl_easy_perform: %.3fx (target <= 1.10x)\n",
+    std::printf("transport / plain curl_easy_perform: %.3fx (target <= 0.60x)\n",
                 transport->second / plain->second);
+    const auto slow = reporter.times.find("ChatPostOver50msLink");
+    if (slow != reporter.times.end()) {
+        // The link holds every chunk 50 ms each way: a post on a kept connection is one round
+        // trip, 100 ms; a new connection per post shows as one accepted connection per post.
+        std::printf(
+            "chat post over a 50 ms link: %.1f ms, %.2f new connections per post "
+            "(target: one round trip, 100 ms, on a kept connection)\n",
+            slow->second / 1e6, reporter.connectionsPerPost);
+    }
     return 0;
 }

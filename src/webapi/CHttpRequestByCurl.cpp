@@ -1,5 +1,7 @@
 #include "webapi/CHttpRequestByCurl.h"
 
+#include "webapi/ConnectionPool.h"
+
 #include <sys/select.h>
 #include <algorithm>
 #include <cerrno>
@@ -110,8 +112,7 @@ bool CHttpRequestByCurl::setUpTransfer() {
         curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &onBody) == CURLE_OK &&
         curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this) == CURLE_OK &&
         curl_easy_setopt(m_easy, CURLOPT_URL, m_url.c_str()) == CURLE_OK &&
-        curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, m_totalTimeoutMs) == CURLE_OK &&
-        curl_easy_setopt(m_easy, CURLOPT_FORBID_REUSE, 1L) == CURLE_OK;
+        curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, m_totalTimeoutMs) == CURLE_OK;
     if (!optionsTaken) {
         return false;
     }
@@ -129,7 +130,7 @@ bool CHttpRequestByCurl::setUpTransfer() {
         return false;
     }
     if (m_multi == nullptr) {
-        m_multi = curl_multi_init();
+        m_multi = ConnectionPool::instance().take();
         if (m_multi == nullptr) {
             return false;
         }
@@ -252,10 +253,10 @@ void CHttpRequestByCurl::releaseTransfer() {
         curl_easy_cleanup(m_easy);
         m_easy = nullptr;
     }
-    if (m_multi != nullptr) {
-        curl_multi_cleanup(m_multi);
-        m_multi = nullptr;
-    }
+    // The handle keeps the connection for the next request (a transfer cut short closes its
+    // own connection on removal).
+    ConnectionPool::instance().give(m_multi);
+    m_multi = nullptr;
     curl_slist_free_all(m_curlHeaders);
     m_curlHeaders = nullptr;
     curl_mime_free(m_multipart);

@@ -25,15 +25,18 @@ enum RunStatus {
 /// Receives the download progress as unsigned decimal texts (total, received so far).
 using ProgressCallback = void (*)(const std::string& total, const std::string& now);
 
-/// One HTTP transfer on its own libcurl multi handle, driven by `select`.
+/// One HTTP transfer on a libcurl multi handle lent by the ConnectionPool, driven by `select`.
 ///
 /// The wait is cancellable: the wake event's descriptor sits in the same `select` as the
 /// transfer's sockets, so `Cancel` (from any thread) ends a run within one wait slice, and a
-/// run ends with RunStopped. Connections are never reused; every run opens a new one.
+/// run ends with RunStopped. A run goes out on a connection an earlier run left open when there
+/// is one (the pool keeps them), else on a new one.
 ///
 /// Threads: configuration, `Request` and `Close` belong to the thread that owns the object;
 /// `Cancel` may come from any thread. With a done event set, the run happens on a worker thread,
-/// which signals the event when it is over; `Close` (and the destructor) stop and join it.
+/// which signals the event when it is over; `Close` stops and joins it. The worker calls the
+/// derived class (SetRequestOptions) and reads its members, so every derived class must call
+/// `Close` in its own destructor: the base's destructor runs too late for that.
 class CHttpRequestByCurl : public ToolsInterface::CSetOperation,
                            public ToolsInterface::IHttpRequest {
 public:

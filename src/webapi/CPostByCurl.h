@@ -10,8 +10,14 @@ namespace HttpRequestByCURL {
 /// A POST of form fields. Plain fields travel url-form encoded (each name and value
 /// percent-encoded, so that "&", "=" or "+" in a value cannot split or forge fields); file and
 /// named-stream fields travel as multipart parts read from their streams.
-class CPostByCurl : public CHttpRequestByCurl {
+class CPostByCurl final : public CHttpRequestByCurl {
 public:
+    CPostByCurl() = default;
+    /// Joins a running worker before the form goes: the worker reads it.
+    ~CPostByCurl() override { Close(); }
+    CPostByCurl(const CPostByCurl&) = delete;
+    CPostByCurl& operator=(const CPostByCurl&) = delete;
+
     int GetRequestType() const override { return 1; }
     int SetRequestOptions(CURL* easy, const std::vector<FormItem>& items) override;
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 
+#include "FaultProxy.h"
 #include "ScriptedServer.h"
 #include "WebApiFixture.h"
 #include "webapi/CMemOperation.h"
@@ -159,6 +161,51 @@ TEST(Transport, CloseStopsAWorkerRun) {
     server.release();
     EXPECT_TRUE(done.Wait(0));
     EXPECT_EQ(exchange.request.GetRunStatus(), HttpRequestByCURL::RunStopped);
+}
+
+TEST_F(TransportTest, RequestsReuseAKeptConnectionAndReplaceOneTheServerClosed) {
+    vantrel::testsupport::FaultProxy link(platform().port());
+    const std::string url = "http://127.0.0.1:" + std::to_string(link.port()) + "/system/version";
+    auto exchangeSucceeds = [&] {
+        Exchange exchange(url);
+        exchange.request.Request();
+        return exchange.request.GetRunStatus() == HttpRequestByCURL::RunCompleted;
+    };
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(exchangeSucceeds()) << "request " << i;
+    }
+    EXPECT_EQ(link.acceptedConnections(), 1);
+
+    // The kept connection goes away between two requests; the next one still succeeds, on a
+    // new connection.
+    link.cut();
+    for (int i = 0; i < 100 && link.openConnections() > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(link.openConnections(), 0);
+    link.restore();
+    EXPECT_TRUE(exchangeSucceeds());
+    EXPECT_EQ(link.acceptedConnections(), 2);
+}
+
+TEST(Transport, ARequestDestroyedWhileItsWorkerRunsStopsTheWorkerFirst) {
+    // The worker reads the form and calls the request's own options; destroying the request
+    // must not leave it running on what is gone (under the sanitizers a fault here is fatal).
+    ScriptedServer server;
+    server.reply(R"({"success":true})");
+    server.delayReplies(std::chrono::milliseconds(50));
+    for (int i = 0; i < 20; ++i) {
+        ToolsInterface::WaitableEvent done;
+        CMemOperation reply;
+        auto request = std::make_unique<CPostByCurl>();
+        request->m_responseStream = &reply;
+        request->SetUrl(server.baseUrl() + "system/version");
+        request->SetFormItems({field("a", std::string(4096, 'x'))});
+        request->SetDoneEvent(&done);
+        request->Request();
+        request.reset();
+        EXPECT_TRUE(done.Wait(0)) << "the worker was still running after the request was gone";
+    }
 }
 
 TEST(Transport, EmptyFormIsStillAPost) {

@@ -48,6 +48,12 @@ ApiServer::ApiServer(std::string salt) : m_salt(std::move(salt)) {
     // keep the other paths answering.
     m_server.new_task_queue = [] { return new httplib::ThreadPool(16 + WatchRoutes::kMaxStreams); };
     m_server.set_keep_alive_timeout(2);
+    // A client that keeps its connection open may send many requests on it, as a browser or the
+    // teacher's client does.
+    m_server.set_keep_alive_max_count(1000);
+    // A reply leaves in more than one write; without this the second waits for the client's
+    // delayed acknowledgement of the first (40 ms) on every kept-alive connection.
+    m_server.set_tcp_nodelay(true);
     m_server.set_payload_max_length(kArchiveLimit);
 
     auto withReader = [this](const httplib::Request& request, httplib::Response& response,

@@ -242,6 +242,7 @@ public:
     }
 
     int openConnections() const { return static_cast<int>(m_connections.size()); }
+    int acceptedConnections() const { return m_accepted; }
 
 private:
     int nextDueInMs(Clock::time_point now) const {
@@ -319,6 +320,7 @@ private:
         if (client < 0) {
             return;
         }
+        ++m_accepted;
         if (m_applied.mode == Mode::Cut) {
             resetAndClose(client);
             return;
@@ -375,6 +377,7 @@ private:
     const int m_upstreamPort;
     Settings m_applied;
     std::list<Connection> m_connections;
+    int m_accepted = 0;
 };
 
 FaultProxy::FaultProxy(int upstreamPort) : m_upstreamPort(upstreamPort) {
@@ -439,6 +442,11 @@ int FaultProxy::openConnections() const {
     return m_openConnections;
 }
 
+int FaultProxy::acceptedConnections() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_acceptedConnections;
+}
+
 void FaultProxy::change(Mode mode, int delayMs, int status) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -473,6 +481,7 @@ void FaultProxy::run() {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_openConnections = relay.openConnections();
+            m_acceptedConnections = relay.acceptedConnections();
         }
         relay.runOnce();
     }

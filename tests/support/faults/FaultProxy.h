@@ -37,6 +37,8 @@ public:
 
     /// Connections relayed right now (held ones included); for tests of the relay itself.
     int openConnections() const;
+    /// Connections accepted since the start: tells whether a client reused its connection.
+    int acceptedConnections() const;
 
 private:
     enum class Mode { Pass, Cut, BlackHole, Delay, HttpError };
@@ -62,6 +64,7 @@ private:
     Settings m_settings;
     bool m_stopping = false;
     int m_openConnections = 0;
+    int m_acceptedConnections = 0;
     std::thread m_thread;
 };
 
