@@ -3,100 +3,211 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define VANTREL_FRAME_SSE2 1
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VANTREL_FRAME_X86 1
 #endif
 
 namespace {
 
-inline void copySwapped(const std::uint8_t* from, std::uint8_t* to) {
-    to[0] = from[2];
-    to[1] = from[1];
-    to[2] = from[0];
-}
+/// Where a quarter turn puts source pixel (x, y): output row and column.
+struct QuarterTurn {
+    int width;
+    int height;
+    bool clockwise;
 
-void convertUpright(const std::uint8_t* source, std::size_t bytes, std::uint8_t* target) {
-    std::size_t done = 0;
-#if VANTREL_FRAME_SSE2
-    // Five pixels per step: each 16-byte load holds them whole, blue and red trade places by
-    // two-byte shifts of the register, and the 16th byte (the start of the next pixel, still
-    // unconverted) is rewritten by the following step. Stops where a 16-byte store would pass
-    // the end of the frame.
-    const __m128i green = _mm_setr_epi8(0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0);
-    const __m128i first = _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0);
-    const __m128i third = _mm_setr_epi8(0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0);
-    for (; done + 16 <= bytes; done += 15) {
-        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + done));
-        const __m128i swapped =
-            _mm_or_si128(_mm_and_si128(pixels, green),
-                         _mm_or_si128(_mm_and_si128(_mm_srli_si128(pixels, 2), first),
-                                      _mm_and_si128(_mm_slli_si128(pixels, 2), third)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + done), swapped);
+    std::size_t row(int x) const { return static_cast<std::size_t>(clockwise ? x : width - 1 - x); }
+    std::size_t column(int y) const {
+        return static_cast<std::size_t>(clockwise ? height - 1 - y : y);
     }
-#endif
-    for (; done + 3 <= bytes; done += 3) {
-        copySwapped(source + done, target + done);
-    }
-}
+};
 
-// Quarter turns walk the source by columns; tiles keep both sides inside the cache. Each output
-// row segment is written front to back.
-constexpr int kTile = 16;
+// Output rows are whole 64-byte lines in 16-row strips of the source, so that each line is
+// written completely while the strip's rows (and those lines) stay in the cache.
+constexpr int kStripRows = 16;
 
-void convertQuarterTurn(const std::uint8_t* source, int width, int height, bool clockwise,
-                        std::uint8_t* target) {
-    const std::size_t sourceStride = 3 * static_cast<std::size_t>(width);
-    const std::size_t targetStride = 3 * static_cast<std::size_t>(height);
-    for (int tileRow = 0; tileRow < height; tileRow += kTile) {
-        const int rowEnd = std::min(tileRow + kTile, height);
-        for (int tileColumn = 0; tileColumn < width; tileColumn += kTile) {
-            const int columnEnd = std::min(tileColumn + kTile, width);
-            for (int column = tileColumn; column < columnEnd; ++column) {
-                // Clockwise: source column x becomes output row x, read from the bottom up, so
-                // source row r lands at output column (height-1-r). Counter-clockwise: source
-                // column x becomes output row (width-1-x), read from the top down.
-                const std::size_t targetRow = clockwise
-                                                  ? static_cast<std::size_t>(column)
-                                                  : static_cast<std::size_t>(width - 1 - column);
-                const std::uint8_t* from = source + 3 * static_cast<std::size_t>(column);
-                std::uint8_t* rowStart = target + targetStride * targetRow;
-                if (clockwise) {
-                    std::uint8_t* to = rowStart + 3 * static_cast<std::size_t>(height - rowEnd);
-                    for (int row = rowEnd - 1; row >= tileRow; --row, to += 3) {
-                        copySwapped(from + sourceStride * static_cast<std::size_t>(row), to);
-                    }
-                } else {
-                    std::uint8_t* to = rowStart + 3 * static_cast<std::size_t>(tileRow);
-                    for (int row = tileRow; row < rowEnd; ++row, to += 3) {
-                        copySwapped(from + sourceStride * static_cast<std::size_t>(row), to);
-                    }
-                }
+/// The quarter turn of the pixels in columns [fromX, width) of rows [fromY, toY), one by one.
+void quarterTurnPlain(const std::uint8_t* source, const QuarterTurn& turn, int fromX, int fromY,
+                      int toY, std::uint8_t* target) {
+    const std::size_t sourceStride = 3 * static_cast<std::size_t>(turn.width);
+    const std::size_t targetStride = 4 * static_cast<std::size_t>(turn.height);
+    for (int strip = fromY; strip < toY; strip += kStripRows) {
+        const int stripEnd = std::min(strip + kStripRows, toY);
+        for (int x = fromX; x < turn.width; ++x) {
+            std::uint8_t* row = target + targetStride * turn.row(x);
+            for (int y = strip; y < stripEnd; ++y) {
+                const std::uint8_t* from = source + sourceStride * static_cast<std::size_t>(y) +
+                                           3 * static_cast<std::size_t>(x);
+                std::uint8_t* to = row + 4 * turn.column(y);
+                to[0] = from[0];
+                to[1] = from[1];
+                to[2] = from[2];
+                to[3] = 0xFF;
             }
         }
     }
 }
 
+/// Upright pixels [from, count) as 32-bit pixels, one by one.
+void expandPlain(const std::uint8_t* source, std::size_t from, std::size_t count,
+                 std::uint8_t* target) {
+    for (std::size_t pixel = from; pixel < count; ++pixel) {
+        const std::uint8_t* in = source + 3 * pixel;
+        std::uint8_t* out = target + 4 * pixel;
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+        out[3] = 0xFF;
+    }
+}
+
+#if VANTREL_FRAME_X86
+/// Four pixels of a row as four 32-bit pixels with an opaque fourth byte. A 16-byte load reads
+/// the next pixel's bytes too, which is fine anywhere but at the very end of the frame, where
+/// exactly 12 bytes are read.
+__attribute__((target("ssse3"))) inline __m128i fourPixels(const std::uint8_t* from, bool atEnd,
+                                                           __m128i spread, __m128i opaque) {
+    __m128i bytes;
+    if (atEnd) {
+        std::uint32_t tail;
+        std::memcpy(&tail, from + 8, 4);
+        bytes = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)),
+                                   _mm_cvtsi32_si128(static_cast<int>(tail)));
+    } else {
+        bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    }
+    return _mm_or_si128(_mm_shuffle_epi8(bytes, spread), opaque);
+}
+
+/// The quarter turn of blocks of 4 × 4 pixels: four rows are read four pixels at a time, turned
+/// into 32-bit pixels, transposed in registers, and each column goes out as one 16-byte store.
+/// Covers columns [0, width & ~3) of rows [0, height & ~3).
+__attribute__((target("ssse3"))) void quarterTurnSsse3(const std::uint8_t* source,
+                                                       const QuarterTurn& turn,
+                                                       std::uint8_t* target) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const std::size_t sourceStride = 3 * static_cast<std::size_t>(turn.width);
+    const std::size_t targetStride = 4 * static_cast<std::size_t>(turn.height);
+    const int blockWidth = turn.width & ~3;
+    const int blockHeight = turn.height & ~3;
+    for (int strip = 0; strip < blockHeight; strip += kStripRows) {
+        const int stripEnd = std::min(strip + kStripRows, blockHeight);
+        for (int x = 0; x < blockWidth; x += 4) {
+            for (int y = strip; y < stripEnd; y += 4) {
+                const std::uint8_t* from = source + sourceStride * static_cast<std::size_t>(y) +
+                                           3 * static_cast<std::size_t>(x);
+                const bool lastBlock = y + 4 == turn.height && x + 4 == turn.width;
+                const __m128i r0 = fourPixels(from, false, spread, opaque);
+                const __m128i r1 = fourPixels(from + sourceStride, false, spread, opaque);
+                const __m128i r2 = fourPixels(from + 2 * sourceStride, false, spread, opaque);
+                const __m128i r3 = fourPixels(from + 3 * sourceStride, lastBlock, spread, opaque);
+                // Transpose: column k holds source column x+k, its lanes the rows in the order
+                // they land. Clockwise, rows y..y+3 land right to left, so they go in reversed.
+                const __m128i a = turn.clockwise ? r3 : r0;
+                const __m128i b = turn.clockwise ? r2 : r1;
+                const __m128i c = turn.clockwise ? r1 : r2;
+                const __m128i d = turn.clockwise ? r0 : r3;
+                const __m128i t0 = _mm_unpacklo_epi32(a, b);
+                const __m128i t1 = _mm_unpacklo_epi32(c, d);
+                const __m128i t2 = _mm_unpackhi_epi32(a, b);
+                const __m128i t3 = _mm_unpackhi_epi32(c, d);
+                const __m128i columns[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1),
+                                            _mm_unpacklo_epi64(t2, t3), _mm_unpackhi_epi64(t2, t3)};
+                const std::size_t firstColumn =
+                    turn.clockwise ? turn.column(y + 3) : turn.column(y);
+                for (int k = 0; k < 4; ++k) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(
+                                         target + targetStride * turn.row(x + k) + 4 * firstColumn),
+                                     columns[k]);
+                }
+            }
+        }
+    }
+}
+/// Upright pixels as 32-bit pixels, four at a time; returns how many it did (a multiple of
+/// four; the last four go through the exact load).
+__attribute__((target("ssse3"))) std::size_t expandSsse3(const std::uint8_t* source,
+                                                         std::size_t count, std::uint8_t* target) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const std::size_t blocks = count & ~std::size_t(3);
+    for (std::size_t pixel = 0; pixel < blocks; pixel += 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 4 * pixel),
+                         fourPixels(source + 3 * pixel, pixel + 4 == count, spread, opaque));
+    }
+    return blocks;
+}
+#endif
+
+void expand(const std::uint8_t* source, std::size_t count, bool ssse3, std::uint8_t* target) {
+    std::size_t done = 0;
+#if VANTREL_FRAME_X86
+    if (ssse3) {
+        done = expandSsse3(source, count, target);
+    }
+#else
+    (void)ssse3;
+#endif
+    expandPlain(source, done, count, target);
+}
+
+void quarterTurn(const std::uint8_t* source, const QuarterTurn& turn, bool ssse3,
+                 std::uint8_t* target) {
+#if VANTREL_FRAME_X86
+    if (ssse3) {
+        quarterTurnSsse3(source, turn, target);
+        // What the blocks leave: the last (up to three) columns of every row, and the last (up
+        // to three) rows, whose right ends the first pass writes again, alike.
+        quarterTurnPlain(source, turn, turn.width & ~3, 0, turn.height, target);
+        quarterTurnPlain(source, turn, 0, turn.height & ~3, turn.height, target);
+        return;
+    }
+#else
+    (void)ssse3;
+#endif
+    quarterTurnPlain(source, turn, 0, 0, turn.height, target);
+}
+
+bool detectSsse3() {
+#if VANTREL_FRAME_X86
+    return __builtin_cpu_supports("ssse3");
+#else
+    return false;
+#endif
+}
+
 }  // namespace
 
-void convertBgrFrame(const std::uint8_t* source, int width, int height, int rotation,
-                     std::uint8_t* target) {
-    const std::size_t bytes =
-        3 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+int bytesPerPixel(FrameLayout layout) {
+    return layout == FrameLayout::Xrgb32 ? 4 : 3;
+}
+
+bool ssse3Available() {
+    static const bool available = detectSsse3();
+    return available;
+}
+
+FrameLayout convertBgrFrame(const std::uint8_t* source, int width, int height, int rotation,
+                            std::vector<std::uint8_t>& target, ConversionCode code) {
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    // SSSE3 only where the processor has it, whatever was asked.
+    const bool ssse3 = code != ConversionCode::Plain && ssse3Available();
     switch (rotation) {
         case 1:
-            convertQuarterTurn(source, width, height, true, target);
-            break;
-        case 2:
-            // A half turn reverses the pixel order and the swap reverses each pixel's bytes:
-            // together that is the whole frame read backwards.
-            std::reverse_copy(source, source + bytes, target);
-            break;
         case 3:
-            convertQuarterTurn(source, width, height, false, target);
-            break;
+            target.resize(4 * pixels);
+            quarterTurn(source, QuarterTurn{width, height, rotation == 1}, ssse3, target.data());
+            return FrameLayout::Xrgb32;
+        case 2:
+            // A half turn reverses the pixel order, and reversing each pixel's bytes makes
+            // blue-green-red read red-green-blue: together, the whole frame read backwards.
+            target.resize(3 * pixels);
+            std::reverse_copy(source, source + 3 * pixels, target.begin());
+            return FrameLayout::Rgb24;
         default:
-            convertUpright(source, bytes, target);
-            break;
+            target.resize(4 * pixels);
+            expand(source, pixels, ssse3, target.data());
+            return FrameLayout::Xrgb32;
     }
 }

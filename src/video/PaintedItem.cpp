@@ -62,8 +62,8 @@ void PaintedItem::deliverFrame(PaintedItem* item, const avengine::VideoFrame& fr
         return;
     }
     const int rotation = frame.rotate & 3;
-    item->m_image.resize(needed);
-    convertBgrFrame(frame.data, frame.width, frame.height, rotation, item->m_image.data());
+    item->m_layout =
+        convertBgrFrame(frame.data, frame.width, frame.height, rotation, item->m_image);
     const bool sideways = rotation == 1 || rotation == 3;
     item->m_imageWidth = sideways ? frame.height : frame.width;
     item->m_imageHeight = sideways ? frame.width : frame.height;
@@ -77,8 +77,7 @@ void PaintedItem::paint(QPainter* painter) {
     if (m_image.empty()) {
         return;
     }
-    const QImage image(m_image.data(), m_imageWidth, m_imageHeight, 3 * m_imageWidth,
-                       QImage::Format_RGB888);
+    const QImage image = storedImage();
     painter->drawPixmap(0, 0, static_cast<int>(width()), static_cast<int>(height()),
                         QPixmap::fromImage(image));
 }
@@ -88,9 +87,14 @@ QImage PaintedItem::currentImage() const {
     if (m_image.empty()) {
         return QImage();
     }
-    return QImage(m_image.data(), m_imageWidth, m_imageHeight, 3 * m_imageWidth,
-                  QImage::Format_RGB888)
-        .copy();
+    return storedImage().convertToFormat(QImage::Format_RGB888);
+}
+
+QImage PaintedItem::storedImage() const {
+    const QImage::Format format =
+        m_layout == FrameLayout::Xrgb32 ? QImage::Format_RGB32 : QImage::Format_RGB888;
+    return QImage(m_image.data(), m_imageWidth, m_imageHeight,
+                  bytesPerPixel(m_layout) * m_imageWidth, format);
 }
 
 void PaintedItem::test() {

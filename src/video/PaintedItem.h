@@ -1,5 +1,7 @@
 #pragma once
 
+#include "video/FrameConverter.h"
+
 #include <QImage>
 #include <QQuickPaintedItem>
 #include <atomic>
@@ -11,8 +13,8 @@ struct VideoFrame;
 }
 
 /// The QML item "Paint_Bitmap" that shows video: the broadcast picture and the camera and desktop
-/// previews. It keeps the last accepted frame, upright and in RGB order, and paints it stretched
-/// to its own size.
+/// previews. It keeps the last accepted frame upright, in the layout its rotation makes cheapest
+/// (see convertBgrFrame), and paints it stretched to its own size.
 ///
 /// Threads: acceptFrame() runs on audio/video library threads, paint() on the Qt Quick render
 /// thread; one lock shared by all items makes storing and drawing a picture exclusive. The
@@ -37,7 +39,8 @@ public:
     void setVideoSrcType(int type);
     int videoSrcType() const;
 
-    /// A copy of the picture the item shows now (null before the first accepted frame).
+    /// A copy of the picture the item shows now, in RGB888 whatever its layout (null before
+    /// the first accepted frame).
     QImage currentImage() const;
 
     /// Shows a message box with the text "test".
@@ -45,7 +48,11 @@ public:
 
 private:
     std::atomic<int> m_videoSrcType{0};
+    /// The stored picture over m_image, without a copy; frame lock held.
+    QImage storedImage() const;
+
     std::vector<std::uint8_t> m_image;
+    FrameLayout m_layout = FrameLayout::Xrgb32;
     int m_imageWidth = 0;
     int m_imageHeight = 0;
 };

@@ -4,8 +4,11 @@
 #include <QImage>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <tuple>
 #include <vector>
 
+#include "video/FrameConverter.h"
 #include "video/PaintedItem.h"
 
 namespace {
@@ -101,6 +104,62 @@ INSTANTIATE_TEST_SUITE_P(Item, FrameConversion,
                          [](const ::testing::TestParamInfo<Conversion>& info) {
                              return info.param.name;
                          });
+
+struct CodePath {
+    const char* name;
+    ConversionCode code;
+};
+
+class ConverterCode : public ::testing::TestWithParam<std::tuple<Conversion, CodePath>> {};
+
+// Every code path against the same table, also on sizes that leave columns and rows beside
+// the vector code's 4 x 4 blocks.
+TEST_P(ConverterCode, GivesTheUprightPictureInItsLayout) {
+    const auto& [row, path] = GetParam();
+    if (path.code == ConversionCode::Ssse3 && !ssse3Available()) {
+        GTEST_SKIP() << "this processor has no SSSE3";
+    }
+    std::vector<std::uint8_t> bytes = patterned(row.width, row.height);
+    std::vector<std::uint8_t> target(7, 0xAB);  // a stale buffer of the wrong size
+    const FrameLayout layout =
+        convertBgrFrame(bytes.data(), row.width, row.height, row.rotation, target, path.code);
+    const QImage expected = expectedImage(bytes, row.width, row.height, row.rotation);
+    const QImage::Format format =
+        layout == FrameLayout::Xrgb32 ? QImage::Format_RGB32 : QImage::Format_RGB888;
+    ASSERT_EQ(target.size(), static_cast<std::size_t>(bytesPerPixel(layout)) *
+                                 static_cast<std::size_t>(expected.width() * expected.height()));
+    const QImage got = QImage(target.data(), expected.width(), expected.height(),
+                              bytesPerPixel(layout) * expected.width(), format)
+                           .convertToFormat(QImage::Format_RGB888);
+    for (int line = 0; line < got.height(); ++line) {
+        ASSERT_EQ(0, std::memcmp(got.constScanLine(line), expected.constScanLine(line),
+                                 3 * static_cast<std::size_t>(got.width())))
+            << "line " << line;
+    }
+    if (layout == FrameLayout::Xrgb32) {
+        for (std::size_t index = 3; index < target.size(); index += 4) {
+            ASSERT_EQ(target[index], 0xFF) << "pixel " << index / 4 << " is not opaque";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ConverterCode,
+    ::testing::Combine(
+        ::testing::Values(
+            Conversion{"upright37x23", 37, 23, 0}, Conversion{"upright1920x1080", 1920, 1080, 0},
+            Conversion{"upright3x1", 3, 1, 0}, Conversion{"halfTurn37x23", 37, 23, 2},
+            Conversion{"quarterTurn640x480", 640, 480, 1},
+            Conversion{"threeQuarters640x480", 640, 480, 3},
+            Conversion{"quarterTurn37x23", 37, 23, 1}, Conversion{"threeQuarters37x23", 37, 23, 3},
+            Conversion{"quarterTurn4x4", 4, 4, 1}, Conversion{"threeQuarters5x3", 5, 3, 3},
+            Conversion{"quarterTurn3x9", 3, 9, 1}, Conversion{"quarterTurn1x1", 1, 1, 1},
+            Conversion{"quarterTurn1920x1080", 1920, 1080, 1}),
+        ::testing::Values(CodePath{"plain", ConversionCode::Plain},
+                          CodePath{"ssse3", ConversionCode::Ssse3})),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
 
 TEST(FrameConversionCases, ThreeByOneSwapsEveryPixel) {
     std::vector<std::uint8_t> bytes{1, 2, 3, 4, 5, 6, 7, 8, 9};
