@@ -10,6 +10,7 @@
 #include "app/Globals.h"
 #include "app/Logging.h"
 #include "app/QtTranslations.h"
+#include "app/StartupProbe.h"
 #include "app/VersionCheck.h"
 #include "controller/ConnectionHealth.h"
 #include "controller/ConnectionHealthFeed.h"
@@ -56,7 +57,9 @@ int main(int argc, char* argv[]) {
     engine->rootContext()->setContextProperty(QStringLiteral("update_opt"), g_download);
     engine->load(QUrl(QStringLiteral("qrc:/main.qml")));
     const QList<QObject*> roots = engine->rootObjects();
-    g_directOpt->setWindow(roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first()));
+    QQuickWindow* window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
+    g_directOpt->setWindow(window);
+    quitAfterFirstFrameWhenProbed(window);
 
     // Asked once, before the event loop, so the login screen opens with the update offer in place.
     const Json::Value versionRecord = g_webApi->GetVersion();
