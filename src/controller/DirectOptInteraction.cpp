@@ -9,17 +9,22 @@
 
 void DirectOpt::talk_im_timer() {
     CUserInfo& session = *g_userInfo;
-    // Held for the whole drain, emissions included, so the libraries' threads append only
-    // between two drains.
-    std::lock_guard<std::mutex> guard(g_callbackQueues.lock);
-    for (const RoomEvent& event : g_callbackQueues.roomEvents) {
+    // The queues are swapped out under the lock and read after it is released: the libraries'
+    // threads append the next messages while the screen takes in these ones.
+    std::list<RoomEvent> roomEvents;
+    std::list<std::unique_ptr<imcore::IMCustomElem>> imMessages;
+    {
+        std::lock_guard<std::mutex> guard(g_callbackQueues.lock);
+        roomEvents.swap(g_callbackQueues.roomEvents);
+        imMessages.swap(g_callbackQueues.imMessages);
+    }
+    for (const RoomEvent& event : roomEvents) {
         if (event.eventId == 1 && event.identifier == session.altUserId) {
             qDebug() << "room member entered:" << QString::fromStdString(event.identifier);
         }
     }
-    g_callbackQueues.roomEvents.clear();
 
-    for (const auto& element : g_callbackQueues.imMessages) {
+    for (const auto& element : imMessages) {
         const ViewerMessageAction action =
             interpretViewerMessage(element->desc(), element->data(), session.acceptEnterMsg);
         switch (action.kind) {
@@ -45,7 +50,6 @@ void DirectOpt::talk_im_timer() {
                 break;
         }
     }
-    g_callbackQueues.imMessages.clear();
 }
 
 void DirectOpt::showPicture(const std::string& identifier, int videoSrcType) {
@@ -83,6 +87,10 @@ bool DirectOpt::isNoChat(QString userid) {
     return g_webApi != nullptr && g_webApi->CheckNoChat(userid.toStdString());
 }
 
-bool DirectOpt::isItself(QString userid) { return userid.toStdString() == g_userInfo->userId; }
+bool DirectOpt::isItself(QString userid) {
+    return userid.toStdString() == g_userInfo->userId;
+}
 
-void DirectOpt::isAcceptUserEnterRoomMsg(bool accept) { g_userInfo->acceptEnterMsg = accept; }
+void DirectOpt::isAcceptUserEnterRoomMsg(bool accept) {
+    g_userInfo->acceptEnterMsg = accept;
+}

@@ -26,8 +26,12 @@ Rectangle {
     property alias member_tip: member_tip
 
     function appendLine(line) {
-        if (line)
-            talk_show_model.append(line)
+        if (!line)
+            return
+        talk_show_model.append(line)
+        var drop = Logic.chatLinesToDrop(talk_show_model.count)
+        if (drop > 0)
+            talk_show_model.remove(0, drop)
     }
 
     function fillMembers(text) {
@@ -47,7 +51,9 @@ Rectangle {
     // scrolled down would see other questions under the same scroll position every 5 seconds.
     function fillQuestions(text) {
         var list = Logic.parseJson(text)
-        var rows = Array.isArray(list) ? list.filter(Logic.isObject).map(Logic.questionRow) : []
+        var rows = Array.isArray(list)
+                ? list.filter(Logic.isObject).slice(0, Logic.questionLimit).map(Logic.questionRow)
+                : []
         for (var i = 0; i < rows.length; ++i) {
             if (i < list_question_model.count)
                 list_question_model.set(i, rows[i])

@@ -176,6 +176,22 @@ function breaksLineOnKey(key, modifiers) {
 
 // --- chat lines ------------------------------------------------------------------------------
 
+// The chat keeps the newest lines only (chat, gifts, red packets, arrivals and notices alike):
+// once it holds chatLineLimit + chatLineDrop lines, the oldest chatLineDrop go at once, so a
+// busy room of hours costs the same memory as its last few minutes, and the list is trimmed
+// once every hundred lines rather than for each.
+var chatLineLimit = 500
+var chatLineDrop = 100
+
+// How many of the oldest lines to drop from a chat that holds `count` lines.
+function chatLinesToDrop(count) {
+    return count >= chatLineLimit + chatLineDrop ? count - chatLineLimit : 0
+}
+
+// The question list shows the page of open questions that the client polls (100 rows); a
+// platform that answers more rows than were asked for does not make it longer.
+var questionLimit = 100
+
 function sexIcon(sex) {
     return sex === "0" ? "qrc:/img/images/men.png" : "qrc:/img/images/women.png"
 }

@@ -16,9 +16,9 @@ struct RoomEvent {
 /// controller: the IM message listener appends custom elements, the audio/video wrapper appends
 /// room events, and the controller's talk timer drains both once a second.
 ///
-/// One lock guards both queues; take it for every access, on every thread. The controller holds
-/// it for a whole drain, so a library thread waits at most one drain. Elements are owned by the
-/// queue until the drain takes them.
+/// One lock guards both queues; take it for every access, on every thread. The drain holds it only
+/// to swap both queues out, so a library thread never waits for the screen. Elements are owned by
+/// the queue until the drain takes them.
 struct CallbackQueues {
     std::mutex lock;
     std::list<std::unique_ptr<imcore::IMCustomElem>> imMessages;

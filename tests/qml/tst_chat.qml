@@ -115,6 +115,35 @@ TestCase {
         compare(view.scroll_bar.currentPosition, list.contentHeight - list.height)
     }
 
+    // A room of hours keeps only its newest lines, and the list still follows them.
+    function test_chat_keeps_the_newest_lines() {
+        var panel = makePanel()
+        var view = panel.chat_view
+        var model = panel.talk_show_model
+        var total = 650
+        for (var i = 0; i < total; ++i) {
+            talk("消息 " + i, "u" + i)
+            verify(model.count <= 600, "the chat grew to " + model.count + " lines")
+        }
+        view.list.forceLayout()
+        compare(model.count, 550)
+        compare(model.get(0).content, "消息 100")
+        compare(model.get(model.count - 1).content, "消息 " + (total - 1))
+        compare(view.auto_pos, true)
+        // The scroll bar keeps whole pixels.
+        fuzzyCompare(view.scroll_bar.currentPosition, view.list.contentHeight - view.list.height, 1)
+    }
+
+    function test_question_list_keeps_one_page() {
+        var panel = makePanel()
+        var page = []
+        for (var i = 0; i < 150; ++i)
+            page.push({ askId: "a" + i, acountName: "n" + i, content: "问题 " + i })
+        controller.getQuestionMessageListSign(JSON.stringify(page))
+        compare(panel.list_question_model.count, 100)
+        compare(panel.list_question_model.get(99).askId, "a99")
+    }
+
     function test_input_limit_and_keys() {
         var panel = makePanel()
         var edit = findChild(panel.chat_input, "chat_edit")
