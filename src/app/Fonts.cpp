@@ -1,6 +1,7 @@
 #include "app/Fonts.h"
 
 #include <QFont>
+#include <QQuickWindow>
 #include <QStringList>
 
 void installFontFallbacks() {
@@ -13,4 +14,8 @@ void installFontFallbacks() {
                                    QStringLiteral("Noto Color Emoji"), QStringLiteral("Symbola")};
     QFont::insertSubstitutions(QStringLiteral("微软雅黑"), fallbacks);
     QFont::insertSubstitutions(QStringLiteral("Microsoft YaHei"), fallbacks);
+}
+
+void useNativeTextRendering() {
+    QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
 }

@@ -20,6 +20,8 @@ Item {
     property string appointmentDateTime: ""
     property alias curIndex: room_list.currentIndex
     property alias direct_select_model: direct_select_model
+    // The card is drawn this far inside the screen's rectangle; the window's shadow follows it.
+    readonly property int card_inset: 5
     // Decided once: a broadcast can be booked only before 23:55.
     property bool can_appoint: true
     property int first_minute: 5
@@ -186,8 +188,8 @@ Item {
     Rectangle {
         id: area
         anchors.centerIn: parent
-        width: parent.width - 10
-        height: parent.height - 10
+        width: parent.width - 2 * card_inset
+        height: parent.height - 2 * card_inset
         color: "white"
 
         Rectangle {

@@ -24,6 +24,29 @@ Window {
         y = desk_height / 2 - height / 2
     }
 
+    // The window's shadow is that of the shown screen's card, a plain rectangle, blurred once
+    // for each size: a shadow of the screens themselves would be blurred afresh for every frame
+    // of the live picture. The card covers the rectangle that the effect also draws.
+    Rectangle {
+        id: shadow_shape
+        anchors.centerIn: parent
+        width: parent.width - space_bg - 2 * inset
+        height: parent.height - space_bg - 2 * inset
+        color: "black"
+        visible: false
+        readonly property int inset: direct_select.visible ? direct_select.card_inset : 0
+    }
+
+    DropShadow {
+        anchors.fill: shadow_shape
+        source: shadow_shape
+        cached: true
+        radius: 20
+        samples: 30
+        spread: 0
+        color: "#aa000000"
+    }
+
     Item {
         id: item_back
         anchors.fill: parent
@@ -82,14 +105,5 @@ Window {
                 win_main.y += mouse.y - pressPoint.y
             }
         }
-    }
-
-    DropShadow {
-        anchors.fill: item_back
-        source: item_back
-        radius: 20
-        samples: 30
-        spread: 0
-        color: "#aa000000"
     }
 }

@@ -60,6 +60,7 @@ public slots:
         platform::setMessageBoxRecorder(
             [this](const QString&, const QString& text) { m_messageBoxes.add(text); });
         installFontFallbacks();
+        useNativeTextRendering();
         g_userInfo = new CUserInfo();
         g_directOpt = new DirectOpt();
         g_download = new MDownload();
