@@ -1,5 +1,7 @@
 #include "Engine.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -134,7 +136,13 @@ void Engine::established(xmpp_conn_t* conn) {
 
 int Engine::onSocketOpened(xmpp_conn_t* conn, void* sock) {
     // libstrophe hides its socket; this hook is the one place where it shows it.
-    instance().m_sockets[conn] = *static_cast<int*>(sock);
+    const int fd = *static_cast<int*>(sock);
+    instance().m_sockets[conn] = fd;
+    // A stanza leaves at once: libstrophe writes one in several pieces, and Nagle's algorithm
+    // would hold a piece back until the server acknowledged the previous one, which a server
+    // delays by up to 40 ms.
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     return 0;
 }
 
