@@ -10,6 +10,7 @@
 #include "app/Globals.h"
 #include "app/Logging.h"
 #include "app/QtTranslations.h"
+#include "app/SmoothnessProbe.h"
 #include "app/StartupProbe.h"
 #include "app/VersionCheck.h"
 #include "controller/ConnectionHealth.h"
@@ -38,6 +39,7 @@ int main(int argc, char* argv[]) {
     // Qt's own texts, such as the message boxes' "OK", in the language of the client's texts.
     const QtTranslations qtTranslations(qtTextLocale(QLocale::system()));
     installFontFallbacks();
+    useNativeTextRendering();
     registerClientResources();
     qmlRegisterType<PaintedItem>("an.qml.Controls", 1, 0, "Paint_Bitmap");
 
@@ -60,6 +62,7 @@ int main(int argc, char* argv[]) {
     QQuickWindow* window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
     g_directOpt->setWindow(window);
     quitAfterFirstFrameWhenProbed(window);
+    SmoothnessProbe::startWhenAsked(window);
 
     // Asked once, before the event loop, so the login screen opens with the update offer in place.
     const Json::Value versionRecord = g_webApi->GetVersion();

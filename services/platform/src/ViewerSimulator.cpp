@@ -25,6 +25,9 @@ double ViewerSimulator::parseRate(const std::string& text) {
     if (text == "fast") {
         return 120;
     }
+    if (text == "busy") {
+        return 3600;  // a room of hundreds of viewers: about 50 messages a second
+    }
     int64_t perMinute = 0;
     if (parseInteger(text, perMinute) && perMinute >= 1 && perMinute <= 6000) {
         return static_cast<double>(perMinute);

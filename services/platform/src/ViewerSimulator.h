@@ -25,8 +25,8 @@ namespace platform {
 /// null), which outlive it.
 class ViewerSimulator {
 public:
-    /// Events per minute and broadcast for "slow", "normal", "fast" or a number (1 to 6000);
-    /// 0 when `text` is none of these.
+    /// Events per minute and broadcast for "slow", "normal", "fast", "busy" or a number (1 to
+    /// 6000); 0 when `text` is none of these.
     static double parseRate(const std::string& text);
 
     ViewerSimulator(PlatformState& state, ImRelay* relay, std::string baseUrl, double perMinute);

@@ -55,7 +55,7 @@ void printUsage() {
     std::cerr << "usage: vantrel-platform --port N [--data FILE] [--persist] [--salt TEXT]\n"
                  "         [--prosody-config FILE | --prosody-dir DIR] [--im-host HOST]\n"
                  "         [--im-port N] [--im-domain NAME] [--im-muc-domain NAME]\n"
-                 "         [--simulate-viewers slow|normal|fast|PER_MINUTE]\n"
+                 "         [--simulate-viewers slow|normal|fast|busy|PER_MINUTE]\n"
                  "         [--media-rtmp-port N --media-http-port N --media-dir DIR]\n"
                  "         [--bind ADDRESS [--public-host HOST]] [--web-dir DIR]\n"
                  "  --port 0 picks a free port; the first line on stdout names it.\n"
