@@ -1,6 +1,5 @@
 import QtQuick 2.5
 import QtQuick.Window 2.2
-import QtGraphicalEffects 1.0
 
 Window {
     id: win_main
@@ -24,27 +23,22 @@ Window {
         y = desk_height / 2 - height / 2
     }
 
-    // The window's shadow is that of the shown screen's card, a plain rectangle, blurred once
-    // for each size: a shadow of the screens themselves would be blurred afresh for every frame
-    // of the live picture. The card covers the rectangle that the effect also draws.
-    Rectangle {
-        id: shadow_shape
-        anchors.centerIn: parent
-        width: parent.width - space_bg - 2 * inset
-        height: parent.height - space_bg - 2 * inset
-        color: "black"
-        visible: false
+    // The window's shadow around the shown screen's card: a nine-patch of a shadow blurred ahead
+    // of time. Blurring the screens themselves cost a pass over the whole window for every frame
+    // of the live picture, and blurring even a plain rectangle at run time took most of the
+    // first frame's time on a software renderer.
+    BorderImage {
+        // The picture's card starts this far inside its edges.
+        readonly property int shadow_extent: 30
         readonly property int inset: direct_select.visible ? direct_select.card_inset : 0
-    }
-
-    DropShadow {
-        anchors.fill: shadow_shape
-        source: shadow_shape
-        cached: true
-        radius: 20
-        samples: 30
-        spread: 0
-        color: "#aa000000"
+        anchors.centerIn: parent
+        width: parent.width - space_bg - 2 * inset + 2 * shadow_extent
+        height: parent.height - space_bg - 2 * inset + 2 * shadow_extent
+        source: "qrc:/img/images/window_shadow.png"
+        border.left: shadow_extent
+        border.top: shadow_extent
+        border.right: shadow_extent
+        border.bottom: shadow_extent
     }
 
     Item {
