@@ -26,7 +26,9 @@ fi
 #   audio/video library itself is still loaded and unloaded as in the product. ASan's check that
 #   its run-time comes first must then allow the preloaded library.
 # - Mesa's software GL driver, which GLX loads for a Qt Quick window under Xvfb and unloads with
-#   its context. Qt Quick's software renderer leaves GL out (the client draws no GL of its own).
+#   its context. Qt Quick's software renderer leaves GL out (the client draws no GL of its own),
+#   and the X11 platform plugin is kept from loading GLX at all: it still probed the driver at
+#   start-up to learn its capabilities, and that probe alone sometimes left such a block.
 address_suite_environment() {
     local chromaprint
     chromaprint=$(/sbin/ldconfig -p | awk '/libchromaprint\.so\.1 .*x86-64/ {print $NF; exit}')
@@ -35,4 +37,5 @@ address_suite_environment() {
         export ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0"
     fi
     export QT_QUICK_BACKEND=software
+    export QT_XCB_GL_INTEGRATION=none
 }
