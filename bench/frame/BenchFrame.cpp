@@ -44,17 +44,25 @@ void memcpyFrame(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
 }
 
+/// A camera frame of `rotate` over the bytes of `source`, which must outlive it.
+avengine::VideoFrame cameraFrame(std::vector<std::uint8_t>& source, int width, int height,
+                                 int rotate) {
+    avengine::VideoFrame frame;
+    frame.width = width;
+    frame.height = height;
+    frame.rotate = rotate;
+    frame.srcType = avengine::kVideoSrcTypeCamera;
+    frame.dataSize = static_cast<std::uint32_t>(source.size());
+    frame.data = source.data();
+    return frame;
+}
+
 void acceptFrame(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     std::vector<std::uint8_t> source = picture(width, height);
-    avengine::VideoFrame frame;
-    frame.width = width;
-    frame.height = height;
-    frame.rotate = static_cast<int>(state.range(2));
-    frame.srcType = avengine::kVideoSrcTypeCamera;
-    frame.dataSize = static_cast<std::uint32_t>(source.size());
-    frame.data = source.data();
+    const avengine::VideoFrame frame =
+        cameraFrame(source, width, height, static_cast<int>(state.range(2)));
     PaintedItem item;
     item.setVideoSrcType(avengine::kVideoSrcTypeCamera);
     std::size_t accepted = 0;
@@ -88,13 +96,8 @@ void paintFrame(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     std::vector<std::uint8_t> source = picture(width, height);
-    avengine::VideoFrame frame;
-    frame.width = width;
-    frame.height = height;
-    frame.rotate = static_cast<int>(state.range(2));
-    frame.srcType = avengine::kVideoSrcTypeCamera;
-    frame.dataSize = static_cast<std::uint32_t>(source.size());
-    frame.data = source.data();
+    const avengine::VideoFrame frame =
+        cameraFrame(source, width, height, static_cast<int>(state.range(2)));
     PaintedItem item;
     item.setVideoSrcType(avengine::kVideoSrcTypeCamera);
     item.setSize(QSizeF(1280, 720));
