@@ -113,7 +113,7 @@ struct CodePath {
 class ConverterCode : public ::testing::TestWithParam<std::tuple<Conversion, CodePath>> {};
 
 // Every code path against the same table, also on sizes that leave columns and rows beside
-// the vector code's 4 x 4 blocks.
+// the vector code's 4 x 4 blocks and its tiles.
 TEST_P(ConverterCode, GivesTheUprightPictureInItsLayout) {
     const auto& [row, path] = GetParam();
     if (path.code == ConversionCode::Ssse3 && !ssse3Available()) {
@@ -154,7 +154,11 @@ INSTANTIATE_TEST_SUITE_P(
             Conversion{"quarterTurn37x23", 37, 23, 1}, Conversion{"threeQuarters37x23", 37, 23, 3},
             Conversion{"quarterTurn4x4", 4, 4, 1}, Conversion{"threeQuarters5x3", 5, 3, 3},
             Conversion{"quarterTurn3x9", 3, 9, 1}, Conversion{"quarterTurn1x1", 1, 1, 1},
-            Conversion{"quarterTurn1920x1080", 1920, 1080, 1}),
+            Conversion{"quarterTurn1920x1080", 1920, 1080, 1},
+            // Beyond one 256 x 32 tile of the quarter turn, with part tiles at both edges.
+            Conversion{"quarterTurn301x270", 301, 270, 1},
+            Conversion{"threeQuarters301x270", 301, 270, 3},
+            Conversion{"quarterTurn1280x722", 1280, 722, 1}),
         ::testing::Values(CodePath{"plain", ConversionCode::Plain},
                           CodePath{"ssse3", ConversionCode::Ssse3})),
     [](const auto& info) {
