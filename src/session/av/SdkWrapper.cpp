@@ -7,7 +7,13 @@
 #include "session/CUserInfo.h"
 #include "session/CallbackQueues.h"
 
-SdkWrapper::SdkWrapper(CUserInfo& session) : m_session(session) {
+SdkWrapper::SdkWrapper(CUserInfo& session) : m_session(session) {}
+
+void SdkWrapper::loadLibrary() {
+    if (m_loadTried) {
+        return;
+    }
+    m_loadTried = true;
     // A missing library or entry point leaves the pointers null; every operation then answers 1.
     if (!m_library.load(platform::SharedLibrary::pathNextToExecutable("avengine"))) {
         return;
@@ -30,12 +36,14 @@ SdkWrapper::~SdkWrapper() {
 }
 
 void SdkWrapper::enableCrashReport() {
+    loadLibrary();
     if (m_enableCrashReport != nullptr) {
         m_enableCrashReport(true);
     }
 }
 
 int SdkWrapper::createContext() {
+    loadLibrary();
     if (m_context == nullptr && m_createContext != nullptr) {
         m_context = m_createContext(&m_session.avConfig);
     }

@@ -13,7 +13,9 @@ class CUserInfo;
 class PaintedItem;
 
 /// The client's one way into the audio/video library: loads it at run time (by absolute path next
-/// to the executable), starts the context, enters the broadcast's room as its delegate, keeps the
+/// to the executable) when the context is first created or the crash report turned on, not at
+/// start-up: the library and the codecs it links take about 30 ms to load, which the login screen
+/// need not wait for. It starts the context, enters the broadcast's room as its delegate, keeps the
 /// device lists and the current devices, opens and closes them, and hands video frames to the
 /// video items.
 ///
@@ -100,6 +102,10 @@ public:
 
 private:
     CUserInfo& m_session;
+    /// Loads the library and looks up its entry points, once; GUI thread.
+    void loadLibrary();
+
+    bool m_loadTried = false;
     platform::SharedLibrary m_library;
     avengine::CreateContextFn m_createContext = nullptr;
     avengine::DestroyContextFn m_destroyContext = nullptr;
