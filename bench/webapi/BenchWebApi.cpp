@@ -107,12 +107,14 @@ BENCHMARK(plainCurlRequest)->Name("PlainCurlEasyPerform")->MinTime(2.0)->UseReal
 BENCHMARK(transportRequest)->Name("Transport")->MinTime(2.0)->UseRealTime();
 BENCHMARK(chatPostOverSlowLink)->Name("ChatPostOver50msLink")->Iterations(20)->UseRealTime();
 
-// Keeps the per-iteration real time of each benchmark to print the ratio at the end.
+// Keeps the per-iteration real time of each benchmark (the median when runs are repeated) to
+// print the ratio at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (!run.error_occurred && run.iterations > 0) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || median)) {
                 times[run.run_name.function_name] = run.GetAdjustedRealTime();
                 const auto connections = run.counters.find("connections_per_post");
                 if (connections != run.counters.end()) {
