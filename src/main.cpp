@@ -6,6 +6,7 @@
 
 #include "app/ClientResources.h"
 #include "app/CrashReporter.h"
+#include "app/DeferredScreens.h"
 #include "app/Fonts.h"
 #include "app/Globals.h"
 #include "app/Logging.h"
@@ -62,6 +63,7 @@ int main(int argc, char* argv[]) {
     QQuickWindow* window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
     g_directOpt->setWindow(window);
     quitAfterFirstFrameWhenProbed(window);
+    buildScreensAfterFirstFrame(window);
     SmoothnessProbe::startWhenAsked(window);
 
     // Asked once, before the event loop, so the login screen opens with the update offer in place.

@@ -22,6 +22,8 @@ Item {
     property alias direct_select_model: direct_select_model
     // The card is drawn this far inside the screen's rectangle; the window's shadow follows it.
     readonly property int card_inset: 5
+    // The teacher chose a room to go live in; the screen has hidden itself.
+    signal roomChosen()
     // Decided once: a broadcast can be booked only before 23:55.
     property bool can_appoint: true
     property int first_minute: 5
@@ -159,6 +161,7 @@ Item {
         opt.setRoomTitle(title)
         closeDialogs()
         select_main.visible = false
+        select_main.roomChosen()
     }
 
     Component.onCompleted: {

@@ -16,6 +16,14 @@ Window {
     property var talk_hint: null
     property int desk_width: Screen.desktopAvailableWidth
     property int desk_height: Screen.desktopAvailableHeight
+    // The room list and the live screen are most of what the window loads, and the teacher needs
+    // neither before he has logged in: the program sets this once the login screen's first frame
+    // is out, and both are built then, in one go on the GUI thread. Logging in takes a click and
+    // a round trip to the platform, so the controller's signals that they listen to
+    // (set_login_info, roomsData, direct_isok, logout) always find them built.
+    property bool screens_ready: false
+    readonly property var direct: direct_loader.item
+    readonly property var direct_select: select_loader.item
 
     // Every width change re-centres the window on the available desktop.
     onWidthChanged: {
@@ -30,7 +38,8 @@ Window {
     BorderImage {
         // The picture's card starts this far inside its edges.
         readonly property int shadow_extent: 30
-        readonly property int inset: direct_select.visible ? direct_select.card_inset : 0
+        readonly property int inset: direct_select && direct_select.visible
+                                     ? direct_select.card_inset : 0
         anchors.centerIn: parent
         width: parent.width - space_bg - 2 * inset + 2 * shadow_extent
         height: parent.height - space_bg - 2 * inset + 2 * shadow_extent
@@ -45,14 +54,19 @@ Window {
         id: item_back
         anchors.fill: parent
 
-        Direct {
-            id: direct
-            objectName: "direct"
-            visible: false
+        Loader {
+            id: direct_loader
+            // The loader sizes the live screen; a size bound on the screen itself would be
+            // overwritten by the loader's.
             anchors.centerIn: parent
             width: win_main.width - space_bg
             height: win_main.height - space_bg
-            win_parent: win_main
+            active: win_main.screens_ready
+            sourceComponent: Direct {
+                objectName: "direct"
+                visible: false
+                win_parent: win_main
+            }
         }
 
         Login {
@@ -61,22 +75,35 @@ Window {
             anchors.centerIn: parent
             message_box: show_msg
             Component.onCompleted: win_main.width = width + space_bg
-            onVisibleChanged: if (!visible) direct_select.visible = true
+            // Shown again by a log-out, from whichever screen: the window takes its size. The
+            // height goes first: a width change re-centres the window, which then has its height.
+            onVisibleChanged: {
+                if (!visible) {
+                    direct_select.visible = true
+                } else {
+                    win_main.height = height + space_bg
+                    win_main.width = width + space_bg
+                }
+            }
         }
 
-        Direct_Select {
-            id: direct_select
-            objectName: "direct_select"
-            visible: false
+        Loader {
+            id: select_loader
             anchors.centerIn: parent
-            user_name: direct.user_name
-            user_type: direct.user_type
-            onVisibleChanged: {
-                if (visible) {
-                    win_main.width = width + space_bg
-                    win_main.height = height + space_bg
-                } else if (!login.visible) {
-                    // Hidden by a chosen room, not by a forced log-out (which shows the login).
+            active: win_main.screens_ready
+            sourceComponent: Direct_Select {
+                id: select_screen
+                objectName: "direct_select"
+                visible: false
+                user_name: direct ? direct.user_name : ""
+                user_type: direct ? direct.user_type : 0
+                onVisibleChanged: {
+                    if (visible) {
+                        win_main.width = select_screen.width + space_bg
+                        win_main.height = select_screen.height + space_bg
+                    }
+                }
+                onRoomChosen: {
                     direct.visible = true
                     win_main.height = defual_height
                     win_main.width = defual_width
