@@ -26,7 +26,7 @@ struct QuarterTurn {
 // goes tile by tile: 256 source rows by 32 source columns. A tile's source (256 short runs of 96
 // bytes) and its output (32 runs of 1 KiB, whole cache lines) stay in the cache while it is
 // turned, and each output line is finished before the tile moves on. Measured on 1080p frames,
-// this took the vector code from 4.2x to 1.9x the time of a memcpy of the same bytes.
+// this took the vector code from 4.2x to about 2.2x the time of a memcpy of the same bytes.
 constexpr int kTileRows = 256;
 constexpr int kTileColumns = 32;
 
@@ -143,9 +143,9 @@ __attribute__((target("ssse3"))) void quarterTurnSsse3(const std::uint8_t* sourc
 // The upright output goes straight to memory (non-temporal stores): the render thread reads it
 // long after this thread's cache has moved on, and a normal store would first read every output
 // line in only to overwrite it. Skipping that read is why the conversion takes less time than a
-// memcpy of the same frame (0.9x at 1080p, against 1.4x with normal stores). The quarter turn
-// keeps normal stores: its 16-byte pieces of many rows gained little from streaming and lost on
-// smaller frames. A vector's storage comes from operator new, aligned for 16-byte stores.
+// memcpy of the same frame (0.6x to 0.9x at 1080p, against 1.4x with normal stores). The quarter
+// turn keeps normal stores: its 16-byte pieces of many rows gained little from streaming and lost
+// on smaller frames. A vector's storage comes from operator new, aligned for 16-byte stores.
 static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 16, "streamed stores need 16-byte alignment");
 
 /// Upright pixels as 32-bit pixels, four at a time; returns how many it did (a multiple of
