@@ -41,7 +41,9 @@ struct InFlight {
 
 TEST(Lifecycle, UnansweredRequestsTimeOut) {
     imcore::IMConfig config = serverConfig();
-    config.request_timeout_ms = 300;
+    // The same limit holds for each step of the login that comes first, which under
+    // ThreadSanitizer on a loaded two-core machine has taken longer than 300 ms.
+    config.request_timeout_ms = 1500;
     auto client = loggedInClient(nullptr, config);
     InFlight requests;
     {
