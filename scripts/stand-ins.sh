@@ -86,8 +86,9 @@ client_folder() {
         "$platform_port" "${PLATFORM_PUBLIC_HOST:-127.0.0.1}" "$platform_port" >"$folder/config.ini"
     printf '[server]\nhost=127.0.0.1\nport=%s\nmedia_url=http://127.0.0.1:%s\n' \
         "$prosody_port" "$platform_port" >"$folder/imcore.ini"
-    printf '[xmpp]\nport=%s\n[media]\nservice_url=http://127.0.0.1:%s\nrtmp_url=rtmp://127.0.0.1:%s/live\n' \
-        "$prosody_port" "$platform_port" "${MEDIA_RTMP_PORT:-11935}" >"$folder/avengine.ini"
+    printf '[xmpp]\nport=%s\n[media]\nservice_url=http://127.0.0.1:%s\nrtmp_url=rtmp://127.0.0.1:%s/live\nprobe_url=rtmp://127.0.0.1:%s/probe\n' \
+        "$prosody_port" "$platform_port" "${MEDIA_RTMP_PORT:-11935}" "${MEDIA_RTMP_PORT:-11935}" \
+        >"$folder/avengine.ini"
     cat >"$folder/log.properties" <<'PROPS'
 log4cplus.rootLogger=INFO, file
 log4cplus.appender.file=log4cplus::FileAppender

@@ -2,52 +2,25 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <mutex>
 
 #include "AvEngineTestSupport.h"
+#include "PulseTestServer.h"
 #include "XPattern.h"
 
 extern char** environ;
 
 using namespace avengine;
 using avtest::Library;
+using avtest::onPath;
+using avtest::PulseServer;
+using avtest::ScopedEnv;
 using avtest::Session;
 
 namespace {
-
-/// Sets an environment variable for the scope and restores the old value afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name)) {
-            m_old = old;
-            m_hadOld = true;
-        }
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (m_hadOld) {
-            setenv(m_name, m_old.c_str(), 1);
-        } else {
-            unsetenv(m_name);
-        }
-    }
-
-private:
-    const char* m_name;
-    std::string m_old;
-    bool m_hadOld = false;
-};
-
-bool onPath(const char* program) {
-    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 /// An Xvfb of its own: -displayfd makes the server choose a free display number and write it
 /// to the pipe once it accepts connections, so there is nothing to poll for.
@@ -160,50 +133,12 @@ TEST(AvEngineX11Screen, NoDisplayMeansNoScreenDevice) {
         kErrDeviceNotFound);
 }
 
-namespace {
-
-/// A PulseAudio daemon with a null sink and a null source in a private runtime folder.
-class PulseServer {
-public:
-    PulseServer() {
-        char pattern[] = "/tmp/avengine-pulse-XXXXXX";
-        if (!mkdtemp(pattern)) {
-            return;
-        }
-        runtimeDir = pattern;
-        chmod(pattern, 0700);
-        // -D returns once the daemon is ready.
-        const std::string command =
-            "env XDG_RUNTIME_DIR=" + runtimeDir + " HOME=" + runtimeDir +
-            " pulseaudio -D -n --exit-idle-time=-1 --use-pid-file=yes"
-            " --load='module-native-protocol-unix auth-anonymous=1'"
-            " --load=module-null-sink --load=module-null-source >/dev/null 2>&1";
-        started = std::system(command.c_str()) == 0;
-    }
-    ~PulseServer() {
-        std::ifstream pidFile(runtimeDir + "/pulse/pid");
-        pid_t pid = 0;
-        if (pidFile >> pid && pid > 0) {
-            kill(pid, SIGTERM);
-        }
-        if (!runtimeDir.empty()) {
-            std::system(("rm -rf " + runtimeDir).c_str());
-        }
-    }
-    std::string runtimeDir;
-    bool started = false;
-};
-
-}  // namespace
-
 TEST(AvEnginePulse, ListsAndOpensTheNullSourceAndSink) {
     if (!onPath("pulseaudio")) {
         GTEST_SKIP() << "pulseaudio is not installed";
     }
     PulseServer pulse;
-    ASSERT_TRUE(pulse.started);
-    ScopedEnv runtime("XDG_RUNTIME_DIR", pulse.runtimeDir);
-    ScopedEnv server("PULSE_SERVER", "unix:" + pulse.runtimeDir + "/pulse/native");
+    ASSERT_TRUE(pulse.started());
 
     Library library;
     Session session(library, "alice", 91);

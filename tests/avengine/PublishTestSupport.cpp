@@ -71,10 +71,16 @@ PublishEnvironment::~PublishEnvironment() {
 }
 
 void PublishEnvironment::writeLibraryConfig(const std::string& serviceUrl,
-                                            const std::string& rtmpUrl) const {
+                                            const std::string& rtmpUrl,
+                                            const std::string& probeUrl) const {
     std::ofstream file(workDir + "/avengine.ini");
     file << "[room]\ntransport = local\n[media]\npublish = on\nservice_url = " << serviceUrl
-         << "\nrtmp_url = " << rtmpUrl << "\n";
+         << "\nrtmp_url = " << rtmpUrl
+         << "\nprobe_url = " << (probeUrl.empty() ? applicationUrl("probe") : probeUrl) << "\n";
+}
+
+std::string PublishEnvironment::applicationUrl(const std::string& application) const {
+    return "rtmp://127.0.0.1:" + std::to_string(media->rtmpPort()) + "/" + application;
 }
 
 void PublishEnvironment::writeLibraryConfig() const {
@@ -100,7 +106,7 @@ PublishingMember::PublishingMember(Library& library, const std::string& userId,
         return;
     }
     avengine::AVRoomMulti::EnterParam param;
-    param.relationId = 5001;
+    param.relationId = kPublishRelationId;
     param.controlRole = role;
     EXPECT_EQ(context->enterRoom(&delegate, param), 0);
     EXPECT_TRUE(recorder.waitForEvent("enter 0"));

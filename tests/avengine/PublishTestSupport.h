@@ -17,9 +17,14 @@ public:
     PublishEnvironment();
     ~PublishEnvironment();
 
-    /// Rewrites avengine.ini with these addresses (defaults: the servers of the suite).
-    void writeLibraryConfig(const std::string& serviceUrl, const std::string& rtmpUrl) const;
+    /// Rewrites avengine.ini with these addresses (defaults: the servers of the suite; an empty
+    /// probe URL is the suite's media server's link-test application).
+    void writeLibraryConfig(const std::string& serviceUrl, const std::string& rtmpUrl,
+                            const std::string& probeUrl = std::string()) const;
     void writeLibraryConfig() const;
+
+    /// "rtmp://127.0.0.1:PORT/<application>" of the suite's media server.
+    std::string applicationUrl(const std::string& application) const;
 
     /// Logs the demo teacher in on the web API: sets the user id and the fresh signature.
     void login(std::string& userId, std::string& userSig) const;
@@ -31,6 +36,9 @@ public:
 private:
     std::string m_previousDir;
 };
+
+/// The room every PublishingMember enters.
+constexpr uint32_t kPublishRelationId = 5001;
 
 /// A started context of the logged-in teacher in a room with the given role.
 class PublishingMember {

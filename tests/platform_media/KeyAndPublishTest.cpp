@@ -1,6 +1,9 @@
 // Stream keys: issued to the current login only, and the only way to publish.
 #include "MediaFixture.h"
 
+#include <filesystem>
+#include <tuple>
+
 namespace mediatest {
 namespace {
 
@@ -80,11 +83,18 @@ struct PublishRow {
     bool accepted;
 };
 
-class PublishTest : public MediaTest, public ::testing::WithParamInterface<PublishRow> {};
+/// Where a publish attempt goes: a member's stream, or a link test, which takes the same keys.
+enum class Application { Live, Probe };
+
+using PublishParam = std::tuple<Application, PublishRow>;
+
+class PublishTest : public MediaTest, public ::testing::WithParamInterface<PublishParam> {};
 
 TEST_P(PublishTest, OnlyTheIssuedKeyOfTheCurrentLoginPublishes) {
+    const Application application = std::get<0>(GetParam());
+    const PublishRow row = std::get<1>(GetParam());
     StreamKey key = issueKey(login());
-    switch (GetParam().kind) {
+    switch (row.kind) {
         case PublishCase::IssuedKey:
             break;
         case PublishCase::WrongKey:
@@ -103,9 +113,9 @@ TEST_P(PublishTest, OnlyTheIssuedKeyOfTheCurrentLoginPublishes) {
             login();  // a new login ends the keys of the one before
             break;
     }
-    Publisher publisher(publishUrl(key), 2);
+    Publisher publisher(application == Application::Live ? publishUrl(key) : probeUrl(key), 2);
     const int status = publisher.wait();
-    if (GetParam().accepted) {
+    if (row.accepted) {
         EXPECT_EQ(status, 0);
     } else {
         EXPECT_NE(status, 0);
@@ -115,13 +125,19 @@ TEST_P(PublishTest, OnlyTheIssuedKeyOfTheCurrentLoginPublishes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Publish, PublishTest,
-    ::testing::Values(PublishRow{"IssuedKey", PublishCase::IssuedKey, true},
-                      PublishRow{"WrongKey", PublishCase::WrongKey, false},
-                      PublishRow{"NoKey", PublishCase::NoKey, false},
-                      PublishRow{"UnknownName", PublishCase::UnknownName, false},
-                      PublishRow{"NameWithPath", PublishCase::NameWithPath, false},
-                      PublishRow{"StaleKey", PublishCase::StaleKey, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(::testing::Values(Application::Live, Application::Probe),
+                       ::testing::Values(PublishRow{"IssuedKey", PublishCase::IssuedKey, true},
+                                         PublishRow{"WrongKey", PublishCase::WrongKey, false},
+                                         PublishRow{"NoKey", PublishCase::NoKey, false},
+                                         PublishRow{"UnknownName", PublishCase::UnknownName, false},
+                                         PublishRow{"NameWithPath", PublishCase::NameWithPath,
+                                                    false},
+                                         PublishRow{"StaleKey", PublishCase::StaleKey, false})),
+    [](const auto& info) {
+        // The rows of member streams keep their names; link tests are marked.
+        return std::string(std::get<0>(info.param) == Application::Probe ? "Probe" : "") +
+               std::get<1>(info.param).name;
+    });
 
 TEST_F(MediaTest, PublisherIsReadBackWhileItPublishes) {
     const Login teacher = login();
@@ -145,6 +161,45 @@ TEST_F(MediaTest, PublisherIsReadBackWhileItPublishes) {
         << headers.output;
     publisher->stop();
     EXPECT_TRUE(eventually([&] { return readBack("publishers").empty(); }));
+}
+
+TEST_F(MediaTest, ALinkTestGoesNowhereAndChangesNothing) {
+    const Login teacher = login();
+    const StreamKey key = issueKey(teacher);
+    // A recording asked for in the room starts as soon as the member publishes there: a link
+    // test must not count as that.
+    Json::Value param(Json::objectValue);
+    param["fileName"] = "lesson";
+    param["recordType"] = 0;
+    ASSERT_EQ(call("recorder/start", requestBody(teacher, param), teacher)["code"].asInt(), 0);
+
+    Publisher probe(probeUrl(key), 20);
+    // The media server has the test stream...
+    ASSERT_TRUE(eventually([&] {
+        const std::string stat = runTool({"curl", "-sf", media().httpUrl() + "/stat"}, 10).output;
+        const size_t application = stat.find("<name>probe</name>");
+        return application != std::string::npos &&
+               stat.find("<name>" + key.streamName + "</name>", application) != std::string::npos;
+    }));
+    // ...but nobody may play it, not even by the name of the member's stream.
+    EXPECT_TRUE(probeCodecs(probePlayUrl(key.streamName), 5).empty());
+    EXPECT_TRUE(probeCodecs(media().rtmpUrl() + "/" + key.streamName, 5).empty());
+    // The stand-in knows no publisher, starts no recorder and relays nothing.
+    EXPECT_EQ(readBack("publishers").size(), 0u);
+    const Json::Value recordings = readBack("recordings");
+    ASSERT_EQ(recordings.size(), 1u);
+    EXPECT_FALSE(recordings[0]["recorderOn"].asBool());
+    EXPECT_EQ(readBack("channels").size(), 0u);
+    EXPECT_FALSE(
+        std::filesystem::exists(media().folder() + "/hls/live/" + key.streamName + ".m3u8"));
+    EXPECT_TRUE(std::filesystem::is_empty(media().folder() + "/rec"));
+    probe.stop();
+
+    // A member stream under the same key is not disturbed by a link test beside it.
+    Publisher again(probeUrl(key), 20);
+    auto member = publishAccepted(key);
+    EXPECT_EQ(probeCodecs(media().rtmpUrl() + "/" + key.streamName),
+              (std::set<std::string>{"h264", "aac"}));
 }
 
 }  // namespace

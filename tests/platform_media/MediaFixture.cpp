@@ -73,6 +73,14 @@ std::string MediaTest::publishUrl(const StreamKey& key) const {
     return m_media->rtmpUrl() + "/" + key.streamName + "?key=" + key.key;
 }
 
+std::string MediaTest::probeUrl(const StreamKey& key) const {
+    return probePlayUrl(key.streamName) + "?key=" + key.key;
+}
+
+std::string MediaTest::probePlayUrl(const std::string& streamName) const {
+    return "rtmp://127.0.0.1:" + std::to_string(m_media->rtmpPort()) + "/probe/" + streamName;
+}
+
 std::unique_ptr<Publisher> MediaTest::publishAccepted(const StreamKey& key) {
     auto publisher = std::make_unique<Publisher>(publishUrl(key));
     EXPECT_TRUE(eventually([&] {

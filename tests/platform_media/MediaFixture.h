@@ -56,6 +56,9 @@ protected:
     Json::Value call(const std::string& route, const Json::Value& body, const Login& who);
     StreamKey issueKey(const Login& who, uint32_t relationId = kRelationId);
     std::string publishUrl(const StreamKey& key) const;
+    /// Where a member tests its link with its key, and where one would play that test.
+    std::string probeUrl(const StreamKey& key) const;
+    std::string probePlayUrl(const std::string& streamName) const;
 
     /// Starts a publisher with `key` and waits until the stand-in counts it as publishing.
     std::unique_ptr<Publisher> publishAccepted(const StreamKey& key);

@@ -19,6 +19,8 @@ struct DeviceEntry {
     std::string id;
     std::string name;
     DeviceKind kind = DeviceKind::Camera;
+    /// The system's default device of its kind (the sound server's default source or sink).
+    bool isDefault = false;
 };
 
 /// One captured picture: BGR24, rows top to bottom, 3 * width bytes per row. Valid only
@@ -36,6 +38,14 @@ using FrameSink = std::function<void(RawFrame& frame)>;
 /// Receives recorded sound on the backend's capture thread: 48 kHz mono signed 16-bit
 /// samples, valid only during the call.
 using SampleSink = std::function<void(const int16_t* samples, size_t count)>;
+
+/// Adds sound into a fragment of 48 kHz mono signed 16-bit samples that is about to be played,
+/// on the backend's playback thread; it must return quickly.
+using PlaybackMixer = std::function<void(int16_t* samples, size_t count)>;
+
+/// Told, on a watcher's thread, that the backend's devices may have changed; it must return
+/// quickly and must not call into the backend.
+using ChangeNotifier = std::function<void()>;
 
 /// What to capture. Cameras use width, height (0: the device's default) and fps; the screen
 /// uses the region (right and bottom exclusive) and fps; audio devices use nothing.
@@ -57,9 +67,26 @@ public:
     virtual ~Stream() = default;
 };
 
+/// A running watcher of plug events. Destroying it stops its thread: it signals the thread,
+/// joins it and then releases what it watched, so no notifier call is running or will follow
+/// once the destructor has returned.
+class Watch {
+public:
+    virtual ~Watch() = default;
+};
+
+/// Which test hooks the backends obey, from the library's configuration.
+struct BackendOptions {
+    /// When set, the test-pattern camera is present only while this file exists.
+    std::string testPatternPresenceFile;
+    /// Opening the test-pattern camera answers kErrDeviceBusy, as a camera that another
+    /// program holds does.
+    bool testPatternBusy = false;
+};
+
 /// One source of devices (a folder under devices/). Enumeration and opening may block
 /// briefly (a server round trip) and are called from library threads, never concurrently on
-/// the same backend.
+/// the same backend. A watcher runs beside them and shares nothing with them.
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -69,7 +96,7 @@ public:
     /// The devices present now; empty when the hardware or server is absent.
     virtual std::vector<DeviceEntry> enumerate() = 0;
     /// Starts capture (or playback) of a listed device. Returns 0 and sets stream, or an
-    /// AVError code (kErrDeviceNotFound, kErrDeviceFailed).
+    /// AVError code (kErrDeviceNotFound, kErrDeviceFailed, kErrDeviceBusy).
     virtual int open(const DeviceEntry& device, const CaptureSettings& settings, FrameSink sink,
                      std::unique_ptr<Stream>& stream) = 0;
     /// Starts a listed microphone whose samples go to sink. Returns as open(); backends
@@ -81,10 +108,26 @@ public:
         (void)stream;
         return kErrDeviceNotSupported;
     }
+    /// Starts a listed speaker that plays what mixer adds to silence. Returns as open();
+    /// backends without speakers answer kErrDeviceNotSupported.
+    virtual int openSpeaker(const DeviceEntry& device, PlaybackMixer mixer,
+                            std::unique_ptr<Stream>& stream) {
+        (void)device;
+        (void)mixer;
+        (void)stream;
+        return kErrDeviceNotSupported;
+    }
+    /// Starts watching for devices coming and going: notify is called, on the watcher's own
+    /// thread, whenever the listing may have changed (spurious calls are allowed). Null when
+    /// the backend has no plug events, the default.
+    virtual std::unique_ptr<Watch> watch(ChangeNotifier notify) {
+        (void)notify;
+        return nullptr;
+    }
 };
 
 /// Every backend compiled into the library, in listing order (made by the generated
 /// registration file).
-std::vector<std::unique_ptr<Backend>> createBackends();
+std::vector<std::unique_ptr<Backend>> createBackends(const BackendOptions& options);
 
 }  // namespace avengine::devices

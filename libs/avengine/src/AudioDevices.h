@@ -1,44 +1,60 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 
+#include "AudioLevelMeter.h"
 #include "DeviceNode.h"
+#include "ToneGenerator.h"
 
 namespace avengine {
 
-/// A microphone or speaker of the audio backend; Interface is AVMicDevice or AVPlayerDevice.
-/// Opening starts the backend's record or playback stream; a microphone's samples go to the
-/// sink given (the published stream's sound), on the backend's capture thread.
-template <class Interface>
-class AudioDevice final : public DeviceBase<Interface> {
+/// A microphone of the audio backend. Opening starts the backend's record stream; its samples
+/// go to the level meter and then to the sink given (the published stream's sound), on the
+/// backend's capture thread. Unplugged while open, it stops the stream: nothing more is
+/// delivered (the published sound becomes silence) and the level falls to the floor.
+class MicrophoneDevice final : public DeviceBase<AVMicDevice> {
 public:
-    AudioDevice(devices::Backend& backend, devices::DeviceEntry entry, const char* type, bool input,
-                devices::SampleSink samples = nullptr)
-        : DeviceBase<Interface>(entry.id, type, {entry.name, backend.name()}, input),
-          m_backend(backend),
-          m_entry(std::move(entry)),
-          m_samples(std::move(samples)) {}
-    ~AudioDevice() override { close(); }
+    MicrophoneDevice(devices::Backend& backend, devices::DeviceEntry entry,
+                     devices::SampleSink samples);
+    ~MicrophoneDevice() override;
 
-    int open() override {
-        if (m_stream) {
-            return 0;
-        }
-        const int result = m_samples ? m_backend.openMicrophone(m_entry, m_samples, m_stream)
-                                     : m_backend.open(m_entry, {}, nullptr, m_stream);
-        this->m_open = result == 0;
-        return result;
-    }
+    /// The latest window's level while open (micOpen true), else the floor; never waits.
+    AVAudioLevel level() const;
 
-    void close() override {
-        m_stream.reset();
-        this->m_open = false;
-    }
+    int open() override;
+    void close() override;
+    void unplugged() override;
 
 private:
     devices::Backend& m_backend;
     const devices::DeviceEntry m_entry;
     const devices::SampleSink m_samples;
+    AudioLevelMeter m_meter;
+    std::unique_ptr<devices::Stream> m_stream;
+};
+
+/// A speaker of the audio backend. Opening starts the backend's playback stream, which plays
+/// silence and the test tone, if one is asked for. Unplugged while open, it stops the stream.
+class SpeakerDevice final : public DeviceBase<AVPlayerDevice> {
+public:
+    SpeakerDevice(devices::Backend& backend, devices::DeviceEntry entry);
+    ~SpeakerDevice() override;
+
+    /// Starts a tone (any thread); false when the speaker is not playing (closed, or
+    /// unplugged while open).
+    bool playTone(int frequencyHz, int durationMs);
+
+    int open() override;
+    void close() override;
+    void unplugged() override;
+
+private:
+    devices::Backend& m_backend;
+    const devices::DeviceEntry m_entry;
+    ToneGenerator m_tone;
+    /// True while the playback stream runs; read by playTone on any thread.
+    std::atomic<bool> m_playing{false};
     std::unique_ptr<devices::Stream> m_stream;
 };
 

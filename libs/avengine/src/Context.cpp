@@ -3,12 +3,12 @@
 #include "AudioDevices.h"
 #include "VideoDevices.h"
 #include "avengine/AVError.h"
-#include "config/LibraryConfig.h"
+#include "media/EncoderProfile.h"
 #include "transport/RoomTransportFactory.h"
 
 namespace avengine {
 
-Context::Context(const Config& config) : m_config(config), m_backends(devices::createBackends()) {}
+Context::Context(const Config& config) : m_config(config) {}
 
 Context::~Context() {
     std::unique_ptr<Entry> entry;
@@ -103,7 +103,9 @@ std::unique_ptr<Context::Entry> Context::makeEntry(AVRoomMulti::Delegate* delega
                                                    const AVRoomMulti::EnterParam& param) {
     auto entry = std::make_unique<Entry>();
     entry->delegate = delegate;
-    const LibraryConfig library = LibraryConfig::fromWorkingDirectory();
+    entry->library = LibraryConfig::fromWorkingDirectory();
+    entry->relationId = param.relationId;
+    const LibraryConfig& library = entry->library;
     entry->room = std::make_unique<Room>(m_callbacks, createRoomTransport(library, m_config),
                                          delegate, m_config.identifier, param);
     media::MediaPipeline* pipeline = nullptr;
@@ -120,9 +122,13 @@ std::unique_ptr<Context::Entry> Context::makeEntry(AVRoomMulti::Delegate* delega
         room->setRoleListener([pipeline](const std::string& role) { pipeline->setRole(role); });
     }
 
+    devices::BackendOptions backendOptions;
+    backendOptions.testPatternPresenceFile = library.testPatternPresenceFile;
+    backendOptions.testPatternBusy = library.testPatternBusy;
+    entry->backends = devices::createBackends(backendOptions);
     std::vector<devices::Backend*> audioBackends;
     std::vector<devices::Backend*> videoBackends;
-    for (auto& backend : m_backends) {
+    for (auto& backend : entry->backends) {
         (backend->providesAudio() ? audioBackends : videoBackends).push_back(backend.get());
     }
     const std::string identifier = m_config.identifier;
@@ -139,12 +145,10 @@ std::unique_ptr<Context::Entry> Context::makeEntry(AVRoomMulti::Delegate* delega
                         pipeline->offerSamples(data, count);
                     };
                 }
-                return std::make_unique<AudioDevice<AVMicDevice>>(backend, device, kDeviceTypeMic,
-                                                                  true, std::move(samples));
+                return std::make_unique<MicrophoneDevice>(backend, device, std::move(samples));
             }
             if (device.kind == devices::DeviceKind::Speaker) {
-                return std::make_unique<AudioDevice<AVPlayerDevice>>(backend, device,
-                                                                     kDeviceTypePlayer, false);
+                return std::make_unique<SpeakerDevice>(backend, device);
             }
             return nullptr;
         },
@@ -197,6 +201,8 @@ std::unique_ptr<Context::Entry> Context::makeEntry(AVRoomMulti::Delegate* delega
     entry->video->addFixedDevice(std::move(screenSink));
     entry->audio->rescan();
     entry->video->rescan();
+    entry->audio->startWatching();
+    entry->video->startWatching();
     return entry;
 }
 
@@ -259,6 +265,8 @@ int Context::exitRoom() {
 }
 
 void Context::runExit(bool notify) {
+    // Before anything else: a running uplink test ends at once and is told before the exit.
+    endUplinkTest();
     Entry* entry = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -309,6 +317,77 @@ AVAudioCtrl* Context::getAudioCtrl() {
 AVVideoCtrl* Context::getVideoCtrl() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_videoCtrl.get();
+}
+
+int Context::testUplink(const std::string& role, int durationMs, UplinkTestCallback callback,
+                        void* data) {
+    const int neededKbps = media::neededKbpsForRole(role);
+    if (neededKbps == 0 || durationMs < 500 || durationMs > 10000) {
+        return kErrInvalidArgument;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_state != State::InRoom || !m_entry) {
+        return kErrNotInRoom;
+    }
+    if (m_uplinkTest) {
+        return kErrBusy;
+    }
+    auto test = std::make_unique<UplinkTest>();
+    test->id = ++m_lastUplinkTestId;
+    test->callback = callback;
+    test->data = data;
+    test->neededKbps = neededKbps;
+    // The probe's thread only posts here and never takes m_mutex, so starting it under the
+    // lock cannot deadlock.
+    test->probe = std::make_unique<media::UplinkProbe>(
+        media::UplinkProbe::Settings{m_entry->library.serviceUrl, m_entry->library.probeUrl,
+                                     m_config.identifier, m_config.userSig, m_entry->relationId,
+                                     durationMs},
+        [this, id = test->id](int result, int measuredKbps) {
+            m_callbacks.post(
+                [this, id, result, measuredKbps] { completeUplinkTest(id, result, measuredKbps); });
+        });
+    m_uplinkTest = std::move(test);
+    return kOk;
+}
+
+void Context::completeUplinkTest(uint64_t id, int result, int measuredKbps) {
+    std::unique_ptr<UplinkTest> test;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_uplinkTest && m_uplinkTest->id == id) {
+            test = std::move(m_uplinkTest);
+        }
+    }
+    if (test) {
+        finishUplinkTest(std::move(test), result, measuredKbps);
+    }
+}
+
+void Context::endUplinkTest() {
+    std::unique_ptr<UplinkTest> test;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        test = std::move(m_uplinkTest);
+    }
+    if (test) {
+        finishUplinkTest(std::move(test), kErrNotInRoom, 0);
+    }
+}
+
+void Context::finishUplinkTest(std::unique_ptr<UplinkTest> test, int result, int measuredKbps) {
+    // Joined here: a probe that reported has ended already; one the exit ends stops within
+    // about 0.1 s. Its own completion, if it was just posted, then finds no test.
+    test->probe.reset();
+    UplinkTestResult outcome;
+    outcome.result = result;
+    outcome.measuredKbps = result == kOk ? measuredKbps : 0;
+    outcome.neededKbps = test->neededKbps;
+    // Told even while the context is destroyed: every accepted test completes exactly once,
+    // and no new one can start by then.
+    if (test->callback) {
+        test->callback(outcome, test->data);
+    }
 }
 
 AVAudioDeviceMgr* Context::getAudioDeviceMgr() {

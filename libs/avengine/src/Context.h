@@ -1,16 +1,20 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "AudioDeviceManager.h"
 #include "Backend.h"
 #include "CallbackThread.h"
 #include "Controls.h"
 #include "DeviceManager.h"
 #include "Room.h"
 #include "avengine/AVContext.h"
+#include "config/LibraryConfig.h"
 #include "media/MediaPipeline.h"
+#include "media/UplinkProbe.h"
 
 namespace avengine {
 
@@ -31,6 +35,11 @@ public:
     AVVideoCtrl* getVideoCtrl() override;
     AVAudioDeviceMgr* getAudioDeviceMgr() override;
     AVVideoDeviceMgr* getVideoDeviceMgr() override;
+    /// The test runs on its own thread (media::UplinkProbe); its result is told on the callback
+    /// thread. An exit or the destruction ends a running test at once and tells it with
+    /// kErrNotInRoom before anything else of the exit.
+    int testUplink(const std::string& role, int durationMs, UplinkTestCallback callback,
+                   void* data) override;
     Config getConfig() const override;
 
 private:
@@ -38,6 +47,9 @@ private:
 
     /// What one room entry owns; made on the callback thread, dropped at exit.
     struct Entry {
+        /// Made with the entry's configuration (their test hooks). Declared first: the devices
+        /// and the managers' watchers use them to the end.
+        std::vector<std::unique_ptr<devices::Backend>> backends;
         std::unique_ptr<Room> room;
         /// The own stream; null when publishing is off. Declared after the room, which it
         /// announces the stream to, and before the devices, which feed it.
@@ -45,6 +57,18 @@ private:
         std::shared_ptr<AudioDeviceManager> audio;
         std::shared_ptr<VideoDeviceManager> video;
         AVRoomMulti::Delegate* delegate = nullptr;
+        /// The settings read at the entry, and the room, for the uplink test.
+        LibraryConfig library;
+        uint32_t relationId = 0;
+    };
+
+    /// A running uplink test and whom to tell of its end.
+    struct UplinkTest {
+        uint64_t id = 0;
+        UplinkTestCallback callback = nullptr;
+        void* data = nullptr;
+        int neededKbps = 0;
+        std::unique_ptr<media::UplinkProbe> probe;
     };
 
     void runEnter(AVRoomMulti::Delegate* delegate, AVRoomMulti::EnterParam param);
@@ -55,9 +79,15 @@ private:
     /// Tells the own stream which sources are on (callback thread).
     void updatePipeline(Entry& entry, const std::string& type, bool on);
     bool destroying() const;
+    /// The probe of test `id` finished (callback thread); nothing when the test was ended
+    /// already.
+    void completeUplinkTest(uint64_t id, int result, int measuredKbps);
+    /// Ends the running test, if any, with kErrNotInRoom (callback thread).
+    void endUplinkTest();
+    /// Stops the test's probe (signal, join) and tells its result (callback thread).
+    void finishUplinkTest(std::unique_ptr<UplinkTest> test, int result, int measuredKbps);
 
     const Config m_config;
-    std::vector<std::unique_ptr<devices::Backend>> m_backends;
 
     mutable std::mutex m_mutex;
     State m_state = State::Created;
@@ -66,6 +96,9 @@ private:
     std::unique_ptr<AudioCtrl> m_audioCtrl;
     std::unique_ptr<VideoCtrl> m_videoCtrl;
     std::unique_ptr<Entry> m_entry;
+    /// At most one test at a time; ended by the exit, so it never outlives the entry.
+    std::unique_ptr<UplinkTest> m_uplinkTest;
+    uint64_t m_lastUplinkTestId = 0;
 
     /// Declared last so that it is destroyed first: its queue drains and its thread ends
     /// while everything the queued tasks use still exists.

@@ -14,7 +14,10 @@ DeviceManager<Interface>::DeviceManager(CallbackThread& callbacks,
       m_listener(std::move(listener)) {}
 
 template <class Interface>
-DeviceManager<Interface>::~DeviceManager() = default;
+DeviceManager<Interface>::~DeviceManager() {
+    // Joined here, before any member goes: a watcher's call uses this object.
+    m_watches.clear();
+}
 
 template <class Interface>
 void DeviceManager<Interface>::addFixedDevice(std::unique_ptr<DeviceNode> node) {
@@ -28,12 +31,17 @@ void DeviceManager<Interface>::addFixedDevice(std::unique_ptr<DeviceNode> node) 
 template <class Interface>
 void DeviceManager<Interface>::rescan() {
     bool changed = false;
+    std::vector<DeviceNode*> gone;
     AVDeviceMgr::DeviceChangeCallback callback = nullptr;
     void* data = nullptr;
     {
         // Enumeration happens under the lock so that two rescans never run a backend
-        // concurrently; a rescan is a few short server or ioctl round trips.
+        // concurrently, nor one after the shutdown (the backends may be gone then); a rescan
+        // is a few short server or ioctl round trips.
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_shutdown) {
+            return;
+        }
         std::set<std::string> seen;
         for (devices::Backend* backend : m_backends) {
             for (const devices::DeviceEntry& entry : backend->enumerate()) {
@@ -41,10 +49,13 @@ void DeviceManager<Interface>::rescan() {
                 auto known = m_byId.find(entry.id);
                 if (known != m_byId.end()) {
                     changed |= !known->second->present.exchange(true);
+                    changed |=
+                        known->second->isDefault.exchange(entry.isDefault) != entry.isDefault;
                     continue;
                 }
                 std::unique_ptr<DeviceNode> node = m_factory(*backend, entry);
                 if (node) {
+                    node->isDefault = entry.isDefault;
                     m_byId[entry.id] = node.get();
                     m_devices.push_back(std::move(node));
                     changed = true;
@@ -54,23 +65,75 @@ void DeviceManager<Interface>::rescan() {
         for (auto& node : m_devices) {
             // Devices no backend lists (the remote sinks) are never absent.
             const std::string id = node->device()->getId();
-            if (!m_fixedIds.count(id) && !seen.count(id)) {
-                changed |= node->present.exchange(false);
+            if (!m_fixedIds.count(id) && !seen.count(id) && node->present.exchange(false)) {
+                node->isDefault = false;
+                gone.push_back(node.get());
+                changed = true;
             }
         }
         callback = m_changeCallback;
         data = m_changeData;
     }
-    if (changed && callback) {
-        m_callbacks.post(
-            [self = this->shared_from_this(), callback, data] { callback(self.get(), data); });
+    if (!changed) {
+        return;
     }
+    // The devices that went are stopped on the callback thread, in order with their opening
+    // and closing, and before the client hears of the change.
+    m_callbacks.post([self = this->shared_from_this(), gone = std::move(gone), callback, data] {
+        {
+            std::lock_guard<std::mutex> lock(self->m_mutex);
+            if (self->m_shutdown) {
+                return;
+            }
+        }
+        for (DeviceNode* node : gone) {
+            node->unplugged();
+        }
+        if (callback) {
+            callback(self.get(), data);
+        }
+    });
+}
+
+template <class Interface>
+void DeviceManager<Interface>::startWatching() {
+    std::vector<std::unique_ptr<devices::Watch>> watches;
+    for (devices::Backend* backend : m_backends) {
+        if (auto watch = backend->watch([this] { scheduleRescan(); })) {
+            watches.push_back(std::move(watch));
+        }
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_watches = std::move(watches);
+}
+
+template <class Interface>
+void DeviceManager<Interface>::scheduleRescan() {
+    if (m_rescanQueued.exchange(true)) {
+        return;
+    }
+    // Only the queued task holds the manager, never the watcher's thread: the last owner must
+    // not be a thread that the destructor joins.
+    m_callbacks.post([weak = this->weak_from_this()] {
+        if (auto self = weak.lock()) {
+            // Cleared first: an event during the rescan queues another one.
+            self->m_rescanQueued = false;
+            self->rescan();
+        }
+    });
 }
 
 template <class Interface>
 void DeviceManager<Interface>::shutdown() {
+    std::vector<std::unique_ptr<devices::Watch>> watches;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_shutdown = true;
+        watches = std::move(m_watches);
+    }
+    // Joined outside the lock; a watcher's call never takes it anyway.
+    watches.clear();
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_shutdown = true;
     for (auto& node : m_devices) {
         node->close();
     }
@@ -98,10 +161,13 @@ template <class Interface>
 AVDevice* DeviceManager<Interface>::getDeviceById(const std::string& id) {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto found = m_byId.find(id);
-    if (found == m_byId.end() || !found->second->present) {
+    if (found == m_byId.end()) {
         return nullptr;
     }
-    return found->second->device();
+    // An unplugged device stays findable while it is open: its close, and the completion that
+    // names it, still have to reach the user.
+    AVDevice* device = found->second->device();
+    return found->second->present || device->isSelected() ? device : nullptr;
 }
 
 template <class Interface>
@@ -149,7 +215,8 @@ int DeviceManager<Interface>::select(const std::string& id, bool on, bool input)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         auto found = m_byId.find(id);
-        if (found == m_byId.end() || !found->second->present) {
+        // A device that went can still be closed (it may have been open when it went).
+        if (found == m_byId.end() || (on && !found->second->present)) {
             return kErrDeviceNotFound;
         }
         node = found->second;
@@ -173,6 +240,7 @@ int DeviceManager<Interface>::select(const std::string& id, bool on, bool input)
             node->close();
         }
         if (result == kOk && !shutDown) {
+            self->selected(*node, on);
             self->m_listener(node->device()->getType(), on);
         }
         self->complete(operation, id, result);

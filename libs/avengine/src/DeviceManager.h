@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,9 +18,15 @@ namespace avengine {
 /// A device manager over a set of backends; Interface is AVAudioDeviceMgr or
 /// AVVideoDeviceMgr. Devices are made from the backends' listings the first time they are
 /// seen and kept (marked absent when they disappear) so pointers handed out stay valid.
+///
+/// While it watches (startWatching up to shutdown), the backends' plug events make it list
+/// again on the callback thread: a burst of events before that rescan has begun costs one
+/// rescan. A rescan that finds the set of present devices or the default devices changed
+/// tells the devices that went (unplugged()) and then the change callback, both on the
+/// callback thread.
 template <class Interface>
-class DeviceManager final : public Interface,
-                            public std::enable_shared_from_this<DeviceManager<Interface>> {
+class DeviceManager : public Interface,
+                      public std::enable_shared_from_this<DeviceManager<Interface>> {
 public:
     /// Makes the device for a listing entry, or null when the entry is not of this manager.
     using Factory =
@@ -27,16 +34,24 @@ public:
     /// Told, on the callback thread, when a device of the given type was opened or closed.
     using StateListener = std::function<void(const std::string& type, bool on)>;
 
+    /// The backends must outlive the manager's shutdown (or its destruction when it never
+    /// shut down).
     DeviceManager(CallbackThread& callbacks, std::vector<devices::Backend*> backends,
                   Factory factory, StateListener listener);
+    /// Stops the watchers.
     ~DeviceManager() override;
 
     /// Adds a device that no backend lists (the remote video sinks).
     void addFixedDevice(std::unique_ptr<DeviceNode> node);
-    /// Re-reads the backends' listings; calls the change callback when the set changed.
+    /// Re-reads the backends' listings; tells the devices that went and calls the change
+    /// callback (on the callback thread) when the set or a default changed. Does nothing after
+    /// shutdown.
     void rescan();
-    /// Closes every device without operation callbacks; later selections complete with
-    /// kErrNotInRoom. Runs on the callback thread.
+    /// Starts the backends' watchers; call once, after the first rescan, on a manager owned by
+    /// a shared_ptr.
+    void startWatching();
+    /// Stops the watchers and closes every device without operation callbacks; later
+    /// selections complete with kErrNotInRoom. Runs on the callback thread.
     void shutdown();
 
     int setDeviceOperationCallback(AVDeviceMgr::DeviceOperationCallback callback,
@@ -48,9 +63,19 @@ public:
     int selectInputDevice(const std::string& id, bool on) override;
     int selectOutputDevice(const std::string& id, bool on) override;
 
+protected:
+    /// A device was opened (on) or closed by a selection that succeeded; on the callback
+    /// thread, before the operation callback.
+    virtual void selected(DeviceNode& node, bool on) {
+        (void)node;
+        (void)on;
+    }
+
 private:
     int select(const std::string& id, bool on, bool input);
     void complete(AVDevice::DeviceOperation operation, const std::string& id, int result);
+    /// A watcher's call (on its thread): queues one rescan unless one is queued already.
+    void scheduleRescan();
 
     CallbackThread& m_callbacks;
     const std::vector<devices::Backend*> m_backends;
@@ -67,9 +92,14 @@ private:
     void* m_operationData = nullptr;
     AVDeviceMgr::DeviceChangeCallback m_changeCallback = nullptr;
     void* m_changeData = nullptr;
+
+    /// Set from a watcher's call until the queued rescan begins.
+    std::atomic<bool> m_rescanQueued{false};
+    /// Guarded by m_mutex; moved out (and so stopped) at shutdown. Declared last: destroyed
+    /// first, so no watcher thread runs while the other members go.
+    std::vector<std::unique_ptr<devices::Watch>> m_watches;
 };
 
-using AudioDeviceManager = DeviceManager<AVAudioDeviceMgr>;
 using VideoDeviceManager = DeviceManager<AVVideoDeviceMgr>;
 
 }  // namespace avengine

@@ -45,15 +45,32 @@ int CameraDevice::open() {
     if (m_captureOverride) {
         m_captureOverride(settings);
     }
+    m_captureFps = settings.fps;
     const int result = m_backend.open(
-        m_entry, settings, [this](devices::RawFrame& raw) { m_delivery.deliver(raw); }, m_stream);
+        m_entry, settings,
+        [this](devices::RawFrame& raw) {
+            m_still.keep(raw);
+            m_delivery.deliver(raw);
+        },
+        m_stream);
     m_open = result == kOk;
     return result;
 }
 
 void CameraDevice::close() {
     m_stream.reset();
+    m_frozen = false;
     m_open = false;
+}
+
+void CameraDevice::unplugged() {
+    if (!m_stream || m_frozen) {
+        return;
+    }
+    m_stream.reset();
+    m_stream =
+        m_still.replay(m_captureFps, [this](devices::RawFrame& raw) { m_delivery.deliver(raw); });
+    m_frozen = true;
 }
 
 ScreenDevice::ScreenDevice(devices::Backend& backend, devices::DeviceEntry entry,

@@ -6,11 +6,14 @@
 #include <mutex>
 
 #include "DeviceNode.h"
+#include "StillPicture.h"
 #include "VideoDelivery.h"
 
 namespace avengine {
 
-/// A camera of one of the backends.
+/// A camera of one of the backends. Unplugged while open, it stops the backend's stream and
+/// goes on delivering the last picture it captured, at its capture rate, through the same
+/// callbacks and tap (the preview and the published stream show it frozen) until it is closed.
 class CameraDevice final : public DeviceBase<AVCameraDevice> {
 public:
     /// Adjusts the capture settings when the camera opens (to the published stream's size and
@@ -27,13 +30,21 @@ public:
 
     int open() override;
     void close() override;
+    void unplugged() override;
 
 private:
     devices::Backend& m_backend;
     const devices::DeviceEntry m_entry;
     VideoDelivery m_delivery;
     const CaptureOverride m_captureOverride;
+    /// Written by the capture thread, taken by unplugged() once that thread has been joined.
+    StillPicture m_still;
+    /// The rate of the current capture (callback thread).
+    int m_captureFps = 15;
+    /// The backend's capture, or the replay of the still picture once unplugged (m_frozen;
+    /// it stays frozen until closed, even if the camera comes back meanwhile).
     std::unique_ptr<devices::Stream> m_stream;
+    bool m_frozen = false;
 };
 
 /// The desktop capture of the screen backend.

@@ -19,6 +19,8 @@ namespace {
 
 constexpr const char* kMemberApp = "live";
 constexpr const char* kChannelApp = "channel";
+/// Where members test their link: streams there reach no player, recorder or relay.
+constexpr const char* kProbeApp = "probe";
 
 /// A recorder may be asked for just before the media server has set the stream up; it is
 /// asked again this often, this many times.
@@ -51,6 +53,13 @@ void MediaService::handleHook(const std::string& hook, const FormFields& fields,
     if (hook == "publish") {
         const int status = publishHook(fields);
         sendText(response, status, status == 200 ? "accepted" : "refused");
+        return;
+    }
+    if (hook == "probe") {
+        // The same keys as for publishing, but nothing is recorded of a link test: it is not a
+        // publisher, starts no recording and ends nothing when it goes.
+        const bool accepted = verifyPublisher(fields, kProbeApp).has_value();
+        sendText(response, accepted ? 200 : 403, accepted ? "accepted" : "refused");
         return;
     }
     const std::string name = field(fields, "name");
@@ -118,14 +127,24 @@ void MediaService::handleHook(const std::string& hook, const FormFields& fields,
     }
 }
 
-int MediaService::publishHook(const FormFields& fields) {
+std::optional<StreamKeys::Owner> MediaService::verifyPublisher(const FormFields& fields,
+                                                               const char* app) const {
     const std::string name = field(fields, "name");
-    if (field(fields, "app") != kMemberApp || !StreamKeys::wellFormedName(name)) {
-        return 403;
+    if (field(fields, "app") != app || !StreamKeys::wellFormedName(name)) {
+        return std::nullopt;
     }
-    const std::optional<StreamKeys::Owner> owner = m_keys.verify(name, field(fields, "key"));
+    std::optional<StreamKeys::Owner> owner = m_keys.verify(name, field(fields, "key"));
     // Keys die with the login that got them.
     if (!owner || !constantTimeEquals(owner->signature, currentSignature(owner->identifier))) {
+        return std::nullopt;
+    }
+    return owner;
+}
+
+int MediaService::publishHook(const FormFields& fields) {
+    const std::string name = field(fields, "name");
+    const std::optional<StreamKeys::Owner> owner = verifyPublisher(fields, kMemberApp);
+    if (!owner) {
         return 403;
     }
     std::lock_guard<std::mutex> lock(m_mutex);

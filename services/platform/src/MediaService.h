@@ -26,8 +26,9 @@ namespace platform {
 /// - for the audio/video library: "publisher/key" issues stream names and publish keys;
 /// - for the IM library: "streamer/start|stop" (CDN channels) and "recorder/start|stop";
 /// - for the media server: the hooks "hooks/publish", "hooks/publish_done", "hooks/channel",
-///   "hooks/channel_done", "hooks/channel_hls", "hooks/record_done" (url-form, as nginx-rtmp
-///   sends them; 2xx accepts, 3xx renames, anything else refuses);
+///   "hooks/channel_done", "hooks/channel_hls", "hooks/record_done" and "hooks/probe" (a link
+///   test: the publish check without any record) (url-form, as nginx-rtmp sends them; 2xx
+///   accepts, 3xx renames, anything else refuses);
 /// - "files/<fileId>.mp4" (GET): recordings, remuxed to MP4.
 /// JSON routes answer HTTP 200 with "code" 0 or one of the codes below and a "message". Callers
 /// prove who they are with "Authorization: Bearer <user signature>", the signature of the latest
@@ -142,6 +143,10 @@ private:
 
     // Media server side (MediaHooks.cpp). Names ending in "Locked" expect m_mutex held.
     void handleHook(const std::string& hook, const FormFields& fields, httplib::Response& response);
+    /// The owner of the stream that `fields` publish to `app`, when its name and key were issued
+    /// to the identifier's current login; nothing otherwise.
+    std::optional<StreamKeys::Owner> verifyPublisher(const FormFields& fields,
+                                                     const char* app) const;
     int publishHook(const FormFields& fields);
     void serveFile(const std::string& name, httplib::Response& response) const;
     /// Starts the media server's recorder; NotFound: the stream is not there yet, tried again

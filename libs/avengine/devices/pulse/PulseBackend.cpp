@@ -1,12 +1,10 @@
 #include <pulse/pulseaudio.h>
-#include <pulse/simple.h>
 
-#include <atomic>
-#include <thread>
 #include <vector>
 
 #include "Backend.h"
-#include "CrashReport.h"
+#include "PulseStream.h"
+#include "PulseWatch.h"
 #include "avengine/AVError.h"
 
 namespace avengine::devices {
@@ -15,8 +13,9 @@ namespace {
 constexpr char kSourcePrefix[] = "pulse:source:";
 constexpr char kSinkPrefix[] = "pulse:sink:";
 
-/// Lists sources and sinks with one short-lived connection. Autospawn is off: without a
-/// running server there are simply no audio devices.
+/// Lists sources and sinks with one short-lived connection, marking the server's default
+/// source and sink. Autospawn is off: without a running server there are simply no audio
+/// devices.
 class PulseLister {
 public:
     std::vector<DeviceEntry> list() {
@@ -24,12 +23,17 @@ public:
         pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "avengine");
         if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
             waitReady(loop, context)) {
+            run(loop, pa_context_get_server_info(context, &PulseLister::onServer, this));
             run(loop, pa_context_get_source_info_list(context, &PulseLister::onSource, this));
             run(loop, pa_context_get_sink_info_list(context, &PulseLister::onSink, this));
         }
         pa_context_disconnect(context);
         pa_context_unref(context);
         pa_mainloop_free(loop);
+        for (DeviceEntry& entry : m_entries) {
+            entry.isDefault = entry.id == kSourcePrefix + m_defaultSource ||
+                              entry.id == kSinkPrefix + m_defaultSink;
+        }
         return std::move(m_entries);
     }
 
@@ -62,6 +66,16 @@ private:
         pa_operation_unref(operation);
     }
 
+    static void onServer(pa_context*, const pa_server_info* info, void* data) {
+        auto* self = static_cast<PulseLister*>(data);
+        if (info && info->default_source_name) {
+            self->m_defaultSource = info->default_source_name;
+        }
+        if (info && info->default_sink_name) {
+            self->m_defaultSink = info->default_sink_name;
+        }
+    }
+
     static void onSource(pa_context*, const pa_source_info* info, int eol, void* data) {
         // Monitors of sinks are not microphones.
         if (eol == 0 && info && info->monitor_of_sink == PA_INVALID_INDEX) {
@@ -80,55 +94,8 @@ private:
     }
 
     std::vector<DeviceEntry> m_entries;
-};
-
-/// A record stream (microphone) or a playback stream of silence (speaker) on its own thread.
-/// Each read or write blocks for one 20 ms fragment at most, after which the stop flag is
-/// looked at, so stopping takes at most one fragment before the join. Recorded fragments go to
-/// the sink, if any.
-class PulseStream final : public Stream {
-public:
-    PulseStream(pa_simple* connection, bool record, SampleSink sink)
-        : m_connection(connection),
-          m_record(record),
-          m_sink(std::move(sink)),
-          m_thread([this] { run(); }) {}
-
-    ~PulseStream() override {
-        m_stopping = true;
-        m_thread.join();
-        pa_simple_free(m_connection);
-    }
-
-private:
-    void run() {
-        runGuarded("avengine-pulse", [this] {
-            std::vector<uint8_t> fragment(kFragmentBytes);
-            int error = 0;
-            while (!m_stopping) {
-                const int result =
-                    m_record
-                        ? pa_simple_read(m_connection, fragment.data(), fragment.size(), &error)
-                        : pa_simple_write(m_connection, fragment.data(), fragment.size(), &error);
-                if (result < 0) {
-                    return;
-                }
-                if (m_record && m_sink) {
-                    m_sink(reinterpret_cast<const int16_t*>(fragment.data()),
-                           fragment.size() / sizeof(int16_t));
-                }
-            }
-        });
-    }
-
-    // 20 ms of 48 kHz mono 16-bit audio.
-    static constexpr size_t kFragmentBytes = 48000 / 50 * 2;
-
-    pa_simple* const m_connection;
-    const bool m_record;
-    const SampleSink m_sink;
-    std::atomic<bool> m_stopping{false};
-    std::thread m_thread;
+    std::string m_defaultSource;
+    std::string m_defaultSink;
 };
 
 /// PulseAudio sources (microphones) and sinks (speakers) of a running server.
@@ -141,7 +108,7 @@ public:
 
     int open(const DeviceEntry& device, const CaptureSettings&, FrameSink,
              std::unique_ptr<Stream>& stream) override {
-        return openStream(device, nullptr, stream);
+        return openStream(device, nullptr, nullptr, stream);
     }
 
     int openMicrophone(const DeviceEntry& device, SampleSink sink,
@@ -149,38 +116,37 @@ public:
         if (device.kind != DeviceKind::Microphone) {
             return kErrDeviceNotSupported;
         }
-        return openStream(device, std::move(sink), stream);
+        return openStream(device, std::move(sink), nullptr, stream);
+    }
+
+    int openSpeaker(const DeviceEntry& device, PlaybackMixer mixer,
+                    std::unique_ptr<Stream>& stream) override {
+        if (device.kind != DeviceKind::Speaker) {
+            return kErrDeviceNotSupported;
+        }
+        return openStream(device, nullptr, std::move(mixer), stream);
+    }
+
+    std::unique_ptr<Watch> watch(ChangeNotifier notify) override {
+        return std::make_unique<PulseWatch>(std::move(notify));
     }
 
 private:
-    static int openStream(const DeviceEntry& device, SampleSink sink,
+    static int openStream(const DeviceEntry& device, SampleSink sink, PlaybackMixer mixer,
                           std::unique_ptr<Stream>& stream) {
         const bool record = device.kind == DeviceKind::Microphone;
         const std::string prefix = record ? kSourcePrefix : kSinkPrefix;
         if (device.id.compare(0, prefix.size(), prefix) != 0) {
             return kErrDeviceNotFound;
         }
-        const std::string serverDevice = device.id.substr(prefix.size());
-        const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, 48000, 1};
-        const pa_buffer_attr attributes{static_cast<uint32_t>(-1), 48000 / 50 * 2 * 4,
-                                        static_cast<uint32_t>(-1), static_cast<uint32_t>(-1),
-                                        48000 / 50 * 2};
-        int error = 0;
-        pa_simple* connection =
-            pa_simple_new(nullptr, "avengine", record ? PA_STREAM_RECORD : PA_STREAM_PLAYBACK,
-                          serverDevice.c_str(), record ? "microphone" : "speaker", &sampleFormat,
-                          nullptr, &attributes, &error);
-        if (!connection) {
-            return kErrDeviceFailed;
-        }
-        stream = std::make_unique<PulseStream>(connection, record, std::move(sink));
-        return kOk;
+        return PulseStream::open(device.id.substr(prefix.size()), record, std::move(sink),
+                                 std::move(mixer), stream);
     }
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> createPulseBackend() {
+std::unique_ptr<Backend> createPulseBackend(const BackendOptions&) {
     return std::make_unique<PulseBackend>();
 }
 

@@ -1,7 +1,8 @@
 # PulseAudio microphones and speakers; left out when libpulse is missing.
-pkg_check_modules(AVENGINE_PULSE IMPORTED_TARGET libpulse libpulse-simple)
+pkg_check_modules(AVENGINE_PULSE IMPORTED_TARGET libpulse)
 if(AVENGINE_PULSE_FOUND)
-    target_sources(avengine PRIVATE ${CMAKE_CURRENT_LIST_DIR}/PulseBackend.cpp)
+    target_sources(avengine PRIVATE ${CMAKE_CURRENT_LIST_DIR}/PulseBackend.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/PulseStream.cpp ${CMAKE_CURRENT_LIST_DIR}/PulseWatch.cpp)
     target_link_libraries(avengine PRIVATE PkgConfig::AVENGINE_PULSE)
     list(APPEND AVENGINE_BACKENDS createPulseBackend)
 endif()

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -5,6 +7,7 @@
 #include <vector>
 
 #include "Backend.h"
+#include "FolderWatch.h"
 #include "PacedThread.h"
 #include "TimeCode.h"
 #include "avengine/AVError.h"
@@ -125,32 +128,66 @@ private:
     PacedThread m_thread;
 };
 
-/// A camera that always exists, for machines without one and for tests.
+/// A camera for machines without one and for tests. It always exists, unless the options
+/// name a presence file: then it is plugged in while that file exists, and creating or
+/// removing the file is a plug event (tests unplug a camera that way).
 class TestPatternBackend final : public Backend {
 public:
+    explicit TestPatternBackend(const BackendOptions& options)
+        : m_presenceFile(options.testPatternPresenceFile), m_busy(options.testPatternBusy) {}
+
     const char* name() const override { return "test-pattern"; }
     bool providesAudio() const override { return false; }
 
     std::vector<DeviceEntry> enumerate() override {
+        if (!present()) {
+            return {};
+        }
         return {DeviceEntry{kDeviceId, "Test pattern camera", DeviceKind::Camera}};
     }
 
     int open(const DeviceEntry& device, const CaptureSettings& settings, FrameSink sink,
              std::unique_ptr<Stream>& stream) override {
-        if (device.id != kDeviceId) {
+        if (device.id != kDeviceId || !present()) {
             return kErrDeviceNotFound;
+        }
+        if (m_busy) {
+            return kErrDeviceBusy;
         }
         const int width = settings.width > 0 ? settings.width : kDefaultWidth;
         const int height = settings.height > 0 ? settings.height : kDefaultHeight;
         stream = std::make_unique<TestPatternStream>(width, height, settings.fps, std::move(sink));
         return kOk;
     }
+
+    std::unique_ptr<Watch> watch(ChangeNotifier notify) override {
+        if (m_presenceFile.empty()) {
+            return nullptr;
+        }
+        const size_t slash = m_presenceFile.rfind('/');
+        const std::string folder = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : m_presenceFile.substr(0, slash);
+        const std::string file =
+            slash == std::string::npos ? m_presenceFile : m_presenceFile.substr(slash + 1);
+        return FolderWatch::start(
+            folder, [file](const std::string& name) { return name == file; }, std::move(notify));
+    }
+
+private:
+    bool present() const {
+        struct stat status {};
+        return m_presenceFile.empty() || stat(m_presenceFile.c_str(), &status) == 0;
+    }
+
+    const std::string m_presenceFile;
+    const bool m_busy;
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> createTestPatternBackend() {
-    return std::make_unique<TestPatternBackend>();
+std::unique_ptr<Backend> createTestPatternBackend(const BackendOptions& options) {
+    return std::make_unique<TestPatternBackend>(options);
 }
 
 }  // namespace avengine::devices

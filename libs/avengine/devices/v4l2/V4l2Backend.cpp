@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "Backend.h"
+#include "CaptureError.h"
 #include "CrashReport.h"
+#include "FolderWatch.h"
 #include "avengine/AVError.h"
 
 namespace avengine::devices {
@@ -128,12 +130,20 @@ private:
     std::thread m_thread;
 };
 
-/// Sets up YUYV capture with four mapped buffers; returns the open descriptor or -1.
+/// Closes a descriptor without losing the errno of the failure that made us give it up.
+int closeAfterFailure(int fd) {
+    const int error = errno;
+    close(fd);
+    return captureErrorCode(error);
+}
+
+/// Sets up YUYV capture with four mapped buffers; returns 0 and the open descriptor in fd, or
+/// the AVError for the failure (kErrDeviceBusy when another program holds the camera).
 int startCapture(const std::string& path, int& width, int& height, int fps,
-                 std::vector<std::pair<void*, size_t>>& buffers) {
-    const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+                 std::vector<std::pair<void*, size_t>>& buffers, int& fd) {
+    fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        return -1;
+        return captureErrorCode(errno);
     }
     v4l2_format format{};
     format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -141,14 +151,23 @@ int startCapture(const std::string& path, int& width, int& height, int fps,
     format.fmt.pix.height = static_cast<uint32_t>(height);
     format.fmt.pix.pixelformat = V4L2_PIX_FMT_YUYV;
     format.fmt.pix.field = V4L2_FIELD_NONE;
+    if (xioctl(fd, VIDIOC_S_FMT, &format) < 0) {
+        return closeAfterFailure(fd);
+    }
+    if (format.fmt.pix.pixelformat != V4L2_PIX_FMT_YUYV) {
+        close(fd);
+        return kErrDeviceFailed;
+    }
     v4l2_requestbuffers request{};
     request.count = 4;
     request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     request.memory = V4L2_MEMORY_MMAP;
-    if (xioctl(fd, VIDIOC_S_FMT, &format) < 0 || format.fmt.pix.pixelformat != V4L2_PIX_FMT_YUYV ||
-        xioctl(fd, VIDIOC_REQBUFS, &request) < 0 || request.count < 2) {
+    if (xioctl(fd, VIDIOC_REQBUFS, &request) < 0) {
+        return closeAfterFailure(fd);
+    }
+    if (request.count < 2) {
         close(fd);
-        return -1;
+        return kErrDeviceFailed;
     }
     width = static_cast<int>(format.fmt.pix.width);
     height = static_cast<int>(format.fmt.pix.height);
@@ -175,14 +194,15 @@ int startCapture(const std::string& path, int& width, int& height, int fps,
     }
     v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     if (!ok || xioctl(fd, VIDIOC_STREAMON, &type) < 0) {
+        const int error = errno;
         for (auto& [address, length] : buffers) {
             munmap(address, length);
         }
         buffers.clear();
         close(fd);
-        return -1;
+        return captureErrorCode(error);
     }
-    return fd;
+    return kOk;
 }
 
 /// Video capture devices under /dev/video*.
@@ -235,20 +255,28 @@ public:
         int width = settings.width > 0 ? settings.width : 640;
         int height = settings.height > 0 ? settings.height : 480;
         std::vector<std::pair<void*, size_t>> buffers;
-        const int fd = startCapture(device.id.substr(prefix.size()), width, height,
-                                    settings.fps > 0 ? settings.fps : 15, buffers);
-        if (fd < 0) {
-            return kErrDeviceFailed;
+        int fd = -1;
+        const int result = startCapture(device.id.substr(prefix.size()), width, height,
+                                        settings.fps > 0 ? settings.fps : 15, buffers, fd);
+        if (result != kOk) {
+            return result;
         }
         stream =
             std::make_unique<V4l2Stream>(fd, width, height, std::move(buffers), std::move(sink));
         return kOk;
     }
+
+    /// Cameras come and go as device nodes under /dev.
+    std::unique_ptr<Watch> watch(ChangeNotifier notify) override {
+        return FolderWatch::start(
+            "/dev", [](const std::string& name) { return name.rfind("video", 0) == 0; },
+            std::move(notify));
+    }
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> createV4l2Backend() {
+std::unique_ptr<Backend> createV4l2Backend(const BackendOptions&) {
     return std::make_unique<V4l2Backend>();
 }
 

@@ -219,7 +219,7 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Backend> createX11ScreenBackend() {
+std::unique_ptr<Backend> createX11ScreenBackend(const BackendOptions&) {
     // Listing runs on the caller's thread while capture threads use their own connections; Xlib
     // is only safe across threads once told so, before its first call.
     XInitThreads();

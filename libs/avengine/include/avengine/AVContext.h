@@ -56,6 +56,32 @@ public:
     virtual AVAudioDeviceMgr* getAudioDeviceMgr() = 0;
     virtual AVVideoDeviceMgr* getVideoDeviceMgr() = 0;
 
+    /// What a test of the link to the media server measured.
+    struct UplinkTestResult {
+        /// 0 when the media server took the test stream; otherwise kErrMediaServerUnreachable,
+        /// kErrMediaServerRefused, kErrMediaConnectionLost, kErrMediaKeyRefused or
+        /// kErrMediaServiceFailed (measuredKbps is then 0).
+        int result = 0;
+        /// Bits per second the media server took during the test, in kbit/s.
+        int measuredKbps = 0;
+        /// What a broadcast in the role sends (picture and sound), in kbit/s.
+        int neededKbps = 0;
+    };
+    /// Called exactly once per testUplink call that returned 0, on the callback thread.
+    using UplinkTestCallback = void (*)(const UplinkTestResult& result, void* data);
+
+    /// Measures the upload to the media server: publishes a test stream under the room's own
+    /// stream key, which no viewer can play and nothing records or relays, as fast as the link
+    /// takes it for `durationMs`, and compares the rate with what the quality role ("SD", "HD",
+    /// "SD169", "HD169") needs. Does not disturb a published stream. Returns kErrNotInRoom,
+    /// kErrBusy (a test is running), kErrInvalidArgument (unknown role, duration outside
+    /// 500..10000 ms), else 0 and the callback follows. A key the platform refuses or cannot
+    /// give completes with kErrMediaKeyRefused or kErrMediaServiceFailed. exitRoom and the
+    /// context's destruction end a running test at once; it completes with kErrNotInRoom
+    /// (before the exit's completion, or before the destruction returns).
+    virtual int testUplink(const std::string& role, int durationMs, UplinkTestCallback callback,
+                           void* data) = 0;
+
     /// The configuration the context was created with.
     virtual Config getConfig() const = 0;
 

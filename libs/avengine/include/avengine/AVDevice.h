@@ -39,6 +39,9 @@ public:
         /// Which backend provides the device ("test-pattern", "v4l2", "x11-screen", "pulse",
         /// "room").
         std::string backend;
+        /// True for the system's default device of its kind (PulseAudio's default source or
+        /// sink) as of the last listing; at most one per kind.
+        bool isDefault = false;
     };
 
     virtual std::string getId() const = 0;

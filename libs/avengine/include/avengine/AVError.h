@@ -25,10 +25,12 @@ enum AVError : int {
     kErrEndpointNotFound = 1201,
     /// No device with this id is known to the manager.
     kErrDeviceNotFound = 1301,
-    /// The backend could not open the device (hardware gone, server stopped, busy).
+    /// The backend could not open the device (hardware gone, server stopped).
     kErrDeviceFailed = 1302,
     /// The device cannot do what was asked (input selection of an output device and the like).
     kErrDeviceNotSupported = 1303,
+    /// Another program holds the device (a camera that is already capturing elsewhere).
+    kErrDeviceBusy = 1304,
     /// The platform refused to issue a stream key (wrong or outdated user signature); the
     /// stream statistics' text carries the platform's code.
     kErrMediaKeyRefused = 1401,

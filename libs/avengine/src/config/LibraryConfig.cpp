@@ -93,6 +93,14 @@ bool LibraryConfig::load(const std::string& path) {
             serviceUrl = withoutTrailingSlash(value);
         } else if (key == "media.rtmp_url") {
             rtmpUrl = withoutTrailingSlash(value);
+        } else if (key == "media.probe_url") {
+            probeUrl = withoutTrailingSlash(value);
+        } else if (key == "test_pattern.presence_file") {
+            testPatternPresenceFile = value;
+        } else if (key == "test_pattern.busy") {
+            if (value == "on" || value == "off") {
+                testPatternBusy = value == "on";
+            }
         }
     }
     return true;

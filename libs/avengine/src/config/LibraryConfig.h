@@ -21,6 +21,10 @@ namespace avengine {
 /// publish = on              ; off: capture for the preview only, nothing is encoded or sent
 /// service_url = http://127.0.0.1:17080
 /// rtmp_url = rtmp://127.0.0.1:11935/live
+/// probe_url = rtmp://127.0.0.1:11935/probe   ; where the uplink test publishes
+/// [test_pattern]
+/// presence_file =           ; set: the test-pattern camera is plugged in while this file exists
+/// busy = off                ; on: opening the test-pattern camera answers kErrDeviceBusy
 /// ```
 ///
 /// A value that does not parse keeps its default. Plain data; copy freely.
@@ -40,6 +44,14 @@ struct LibraryConfig {
     std::string serviceUrl = "http://127.0.0.1:17080";
     /// The media server's application where members publish and play (no trailing slash).
     std::string rtmpUrl = "rtmp://127.0.0.1:11935/live";
+    /// The media server's application for uplink tests, which plays, records and relays
+    /// nothing (no trailing slash).
+    std::string probeUrl = "rtmp://127.0.0.1:11935/probe";
+
+    /// Test hooks of the test-pattern camera: a file whose presence is the camera's (empty:
+    /// always present), and a camera that another program seems to hold.
+    std::string testPatternPresenceFile;
+    bool testPatternBusy = false;
 
     /// Reads `path` over the defaults; false (and the defaults) when it cannot be read.
     bool load(const std::string& path);

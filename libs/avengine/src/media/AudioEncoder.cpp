@@ -2,11 +2,9 @@
 
 #include <stdexcept>
 
-namespace avengine::media {
+#include "media/EncoderProfile.h"
 
-namespace {
-constexpr int kBitrate = 64000;
-}
+namespace avengine::media {
 
 AudioEncoder::AudioEncoder() : m_frame(av_frame_alloc()), m_packet(av_packet_alloc()) {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
@@ -21,7 +19,7 @@ AudioEncoder::AudioEncoder() : m_frame(av_frame_alloc()), m_packet(av_packet_all
     context->sample_rate = kSampleRate;
     context->sample_fmt = AV_SAMPLE_FMT_FLTP;
     av_channel_layout_default(&context->ch_layout, 1);
-    context->bit_rate = kBitrate;
+    context->bit_rate = kAudioBitrate;
     context->time_base = AVRational{1, kSampleRate};
     context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     const int opened = avcodec_open2(context, codec, nullptr);
@@ -38,7 +36,7 @@ AudioEncoder::AudioEncoder() : m_frame(av_frame_alloc()), m_packet(av_packet_all
     auto format = std::make_shared<AudioFormat>();
     format->sampleRate = kSampleRate;
     format->channels = 1;
-    format->bitrate = kBitrate;
+    format->bitrate = kAudioBitrate;
     format->frameSize = context->frame_size;
     format->extradata.assign(context->extradata, context->extradata + context->extradata_size);
     m_format = std::move(format);

@@ -44,6 +44,11 @@ bool profileForRole(const std::string& role, VideoProfile& profile) {
     return false;
 }
 
+int neededKbpsForRole(const std::string& role) {
+    VideoProfile profile;
+    return profileForRole(role, profile) ? (profile.bitrate + kAudioBitrate) / 1000 : 0;
+}
+
 VideoProfile screenProfile(const VideoProfile& roleProfile, int captureWidth, int captureHeight,
                            int fps) {
     VideoProfile profile;

@@ -21,9 +21,15 @@ struct VideoProfile {
     bool operator!=(const VideoProfile& other) const { return !(*this == other); }
 };
 
+/// The sound's bitrate in every role (AAC, 48 kHz mono).
+constexpr int kAudioBitrate = 64000;
+
 /// The camera's profile for a quality role ("SD", "HD", "SD169", "HD169"); false for an
 /// unknown role. The table is documented in the library's README.
 bool profileForRole(const std::string& role, VideoProfile& profile);
+
+/// What a broadcast in the role sends, picture and sound, in kbit/s; 0 for an unknown role.
+int neededKbpsForRole(const std::string& role);
 
 /// The screen's profile: the captured size (scaled down to fit 1920x1080, aspect kept, even
 /// sides), the capture rate, and a bitrate that grows with the pixels per second but never

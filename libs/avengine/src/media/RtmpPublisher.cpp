@@ -1,11 +1,11 @@
 #include "media/RtmpPublisher.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "CrashReport.h"
 #include "avengine/AVError.h"
+#include "media/RtmpConnect.h"
 
 namespace avengine::media {
 
@@ -15,23 +15,8 @@ constexpr auto kFirstPause = std::chrono::milliseconds(500);
 constexpr auto kLongestPause = std::chrono::milliseconds(10000);
 constexpr auto kConnectLimit = std::chrono::seconds(5);
 constexpr auto kWriteLimit = std::chrono::seconds(5);
-// About half a second of the largest stream (2.5 Mbit/s), several round trips of a far server.
-constexpr int kSocketBufferBytes = 128 * 1024;
 constexpr int kVideoIndex = 0;
 constexpr int kAudioIndex = 1;
-
-int64_t steadyNanoseconds() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-/// True for the errors of a server that is not there, as opposed to one that answered.
-bool isUnreachable(int error) {
-    return error == AVERROR(ECONNREFUSED) || error == AVERROR(ENETUNREACH) ||
-           error == AVERROR(EHOSTUNREACH) || error == AVERROR(ETIMEDOUT) || error == AVERROR_EXIT ||
-           error == AVERROR(EADDRNOTAVAIL);
-}
 
 bool copyExtradata(AVCodecParameters* parameters, const std::vector<uint8_t>& extradata) {
     if (extradata.empty()) {
@@ -158,7 +143,7 @@ RtmpPublisher::Outcome RtmpPublisher::connect(const EncodedPacket& first,
         return Outcome::Failed;
     }
     OutputContextPtr context(raw);
-    context->interrupt_callback = AVIOInterruptCB{&RtmpPublisher::onInterrupt, this};
+    context->interrupt_callback = m_interrupt.callback();
     context->flags |= AVFMT_FLAG_FLUSH_PACKETS;
 
     const VideoFormat& video = *first.videoFormat;
@@ -191,32 +176,19 @@ RtmpPublisher::Outcome RtmpPublisher::connect(const EncodedPacket& first,
         return Outcome::Failed;
     }
 
-    // A small socket buffer keeps a stall in the queue, where whole groups of pictures can be
-    // dropped, instead of seconds of stale pictures waiting in the kernel.
-    AVDictionary* rawOptions = nullptr;
-    av_dict_set(&rawOptions, "send_buffer_size", std::to_string(kSocketBufferBytes).c_str(), 0);
-    std::unique_ptr<AVDictionary, DictionaryDeleter> options(rawOptions);
-    armDeadline(kConnectLimit);
-    AVDictionary* passed = options.release();
-    const int opened = avio_open2(&context->pb, url.c_str(), AVIO_FLAG_WRITE,
-                                  &context->interrupt_callback, &passed);
-    options.reset(passed);
+    // The connection's small socket buffer keeps a stall in the queue, where whole groups of
+    // pictures can be dropped, instead of seconds of stale pictures waiting in the kernel.
+    m_interrupt.arm(kConnectLimit);
+    std::string errorText;
+    const int opened = openRtmpPublishing(context.get(), url, m_rtmpUrl, errorText);
     if (m_stopping) {
         return Outcome::Stopped;
     }
-    if (opened < 0) {
-        if (isUnreachable(opened)) {
-            m_stats.setError(
-                kErrMediaServerUnreachable,
-                "media server " + m_rtmpUrl + " not reachable: " + ffmpegErrorText(opened));
-            return Outcome::Failed;
-        }
-        m_stats.setError(
-            kErrMediaServerRefused,
-            "media server " + m_rtmpUrl + " refused the stream: " + ffmpegErrorText(opened));
-        return Outcome::KeyRejected;
+    if (opened != kOk) {
+        m_stats.setError(opened, errorText);
+        return opened == kErrMediaServerUnreachable ? Outcome::Failed : Outcome::KeyRejected;
     }
-    armDeadline(kWriteLimit);
+    m_interrupt.arm(kWriteLimit);
     const int header = avformat_write_header(context.get(), nullptr);
     if (header < 0) {
         m_stats.setError(kErrMediaConnectionLost,
@@ -265,7 +237,7 @@ bool RtmpPublisher::writePacket(AVFormatContext* output, EncodedPacket& encoded)
         std::memcpy(side, extradata.data(), extradata.size());
         m_sentFormat = encoded.videoFormat;
     }
-    armDeadline(kWriteLimit);
+    m_interrupt.arm(kWriteLimit);
     const size_t bytes = encoded.data.size();
     if (av_write_frame(output, packet.get()) < 0) {
         return false;
@@ -277,15 +249,6 @@ bool RtmpPublisher::writePacket(AVFormatContext* output, EncodedPacket& encoded)
 bool RtmpPublisher::pause(std::chrono::milliseconds duration) {
     std::unique_lock<std::mutex> lock(m_mutex);
     return !m_wake.wait_for(lock, duration, [this] { return m_stopping.load(); });
-}
-
-void RtmpPublisher::armDeadline(std::chrono::seconds limit) {
-    m_deadline = steadyNanoseconds() + std::chrono::nanoseconds(limit).count();
-}
-
-int RtmpPublisher::onInterrupt(void* data) {
-    auto* self = static_cast<RtmpPublisher*>(data);
-    return self->m_stopping || steadyNanoseconds() > self->m_deadline ? 1 : 0;
 }
 
 }  // namespace avengine::media

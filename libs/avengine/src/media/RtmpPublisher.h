@@ -11,6 +11,7 @@
 
 #include "media/EncodedPacket.h"
 #include "media/FfmpegPointers.h"
+#include "media/InterruptDeadline.h"
 #include "media/PacketQueue.h"
 #include "media/StreamKeyClient.h"
 #include "media/StreamStatistics.h"
@@ -57,8 +58,6 @@ private:
     bool writePacket(AVFormatContext* output, EncodedPacket& packet);
     /// Waits for the pause or the stop; false when stopped.
     bool pause(std::chrono::milliseconds duration);
-    void armDeadline(std::chrono::seconds limit);
-    static int onInterrupt(void* data);
 
     PacketQueue& m_queue;
     StreamStatistics& m_stats;
@@ -71,8 +70,7 @@ private:
     std::atomic<bool> m_stopping{false};
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    /// Steady-clock nanoseconds after which a blocking FFmpeg call gives up.
-    std::atomic<int64_t> m_deadline{0};
+    InterruptDeadline m_interrupt{m_stopping};
 
     // Owned by the thread.
     StreamKey m_key;
