@@ -17,6 +17,8 @@
 #include "controller/ConnectionHealth.h"
 #include "controller/ConnectionHealthFeed.h"
 #include "controller/DirectOpt.h"
+#include "controller/MicrophoneMeter.h"
+#include "controller/PreflightSteps.h"
 #include "controller/RecordingFiles.h"
 #include "session/CUserInfo.h"
 #include "update/MDownload.h"
@@ -52,11 +54,24 @@ int main(int argc, char* argv[]) {
     QObject::connect(g_userInfo, &CUserInfo::record_stopped_back, &recordingFiles,
                      &RecordingFiles::add);
 
+    // The microphone's level meter and the pre-flight check; both outlive the QML engine.
+    MicrophoneMeter microphoneMeter(
+        [](avengine::AVAudioLevel& level) { return g_userInfo->avWrapper.micLevel(level); },
+        [] { return g_directOpt->is_direct(); });
+    QObject::connect(g_directOpt, &DirectOpt::open_miced, &microphoneMeter,
+                     &MicrophoneMeter::setMicrophoneOpen);
+    PreflightSteps preflight(PreflightSteps::backendOf(g_userInfo->avWrapper));
+    connectPreflight(preflight, *g_userInfo, microphoneMeter);
+
     auto engine = std::make_unique<QQmlApplicationEngine>();
     engine->rootContext()->setContextProperty(QStringLiteral("direct_opt"), g_directOpt);
     engine->rootContext()->setContextProperty(QStringLiteral("connection_health"),
                                               &connectionHealth);
     engine->rootContext()->setContextProperty(QStringLiteral("recording_files"), &recordingFiles);
+    engine->rootContext()->setContextProperty(QStringLiteral("device_notices"),
+                                              &g_directOpt->deviceNotices());
+    engine->rootContext()->setContextProperty(QStringLiteral("mic_meter"), &microphoneMeter);
+    engine->rootContext()->setContextProperty(QStringLiteral("preflight"), &preflight);
     engine->rootContext()->setContextProperty(QStringLiteral("update_opt"), g_download);
     engine->load(QUrl(QStringLiteral("qrc:/main.qml")));
     const QList<QObject*> roots = engine->rootObjects();

@@ -54,6 +54,7 @@ DirectOpt::DirectOpt(QObject* parent) : QObject(parent), m_talkTimer(new QTimer(
         connect(session, &CUserInfo::push_vstop_back, this, &DirectOpt::push_vstop_slot);
         connect(session, &CUserInfo::open_mic_back, this, &DirectOpt::open_mic_slot);
         connect(session, &CUserInfo::open_camera_back, this, &DirectOpt::open_camera_slot);
+        connect(session, &CUserInfo::devices_changed_back, this, [this] { followDevices(); });
     }
 }
 

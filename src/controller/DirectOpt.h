@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "controller/DeviceFollower.h"
+#include "controller/DeviceNotices.h"
 #include "controller/LivePolling.h"
 #include "session/CUserInfo.h"
 #include "session/DeviceEntry.h"
@@ -58,6 +60,9 @@ public:
     /// The broadcast's polling, for start-up to follow the platform's reachability and for tests
     /// to shorten its intervals. Lives as long as the controller.
     LivePolling& livePolling() { return *m_polling; }
+    /// What the live screen tells the teacher about devices that come and go; start-up publishes
+    /// it to QML. Lives as long as the controller.
+    DeviceNotices& deviceNotices() { return m_deviceNotices; }
 
 signals:
     void send();
@@ -147,6 +152,19 @@ private:
     /// Rebuilds `list` from the audio/video library's devices of one kind.
     using DeviceLister = int (SdkWrapper::*)(std::vector<DeviceEntry>&);
     void refreshDeviceList(std::vector<DeviceEntry>& list, DeviceLister lister);
+    /// After devices were plugged in or out while in the room: lists them again, follows the
+    /// devices in use (DeviceFollower), hands QML the new lists and tells the teacher.
+    void followDevices();
+    /// Carries out one follower step with the wrapper's operations of that kind; returns the
+    /// open's result, or -1 when nothing was opened.
+    struct DeviceOperations {
+        int (SdkWrapper::*close)();
+        int (SdkWrapper::*select)(const std::string&);
+        int (SdkWrapper::*open)();
+    };
+    int applyDeviceStep(const DeviceFollower::Step& step, const DeviceOperations& operations);
+    /// The listed name of the current camera, else its id.
+    std::string currentCameraName() const;
     /// The broadcast's fields the polling's requests need, copied out of the session store.
     LiveCallContext liveContext() const;
     /// Hands a polled question page to the session store and the screen.
@@ -170,6 +188,10 @@ private:
     std::vector<DeviceEntry> m_micList;
     std::vector<DeviceEntry> m_playerList;
     std::vector<DeviceEntry> m_cameraList;
+    DeviceFollower m_micFollower{DeviceKind::Microphone};
+    DeviceFollower m_playerFollower{DeviceKind::Speaker};
+    DeviceFollower m_cameraFollower{DeviceKind::Camera};
+    DeviceNotices m_deviceNotices;
     int m_currentSource = -1;  // 0 camera, 1 screen, -1 not chosen yet
     int m_pushedSource = 0;    // the source the running CDN push was started with
     bool m_live = false;

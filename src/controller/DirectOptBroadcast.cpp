@@ -80,6 +80,10 @@ void DirectOpt::enter_room_slot(int code, QString* msg) {
     emit mic_list(deviceListJson(m_micList), QString::fromStdString(session.defaultMicId));
     refreshDeviceList(m_cameraList, &SdkWrapper::listCameras);
     emit camera_list(deviceListJson(m_cameraList), QString::fromStdString(session.defaultCameraId));
+    // QML has chosen the remembered devices while handling the lists: those are the teacher's.
+    m_micFollower.start(wrapper.currentMicId(), m_micList);
+    m_playerFollower.start(wrapper.currentPlayerId(), m_playerList);
+    m_cameraFollower.start(wrapper.currentCameraId(), m_cameraList);
     session.roomEntered = true;
 
     // The whole desktop, as the window system reports it (right and bottom exclusive).

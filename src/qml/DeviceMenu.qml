@@ -1,12 +1,14 @@
 import QtQuick 2.5
 
 // A device list opened from the control bar: 300 wide, 60 high per device, the current one
-// marked. Choosing another device reports its index through `chosen`.
+// marked. Choosing another device reports its index through `chosen`; the last row, "设备检测",
+// asks for the pre-flight check through `checkAsked`.
 Column {
     id: menu
     property var model: null
     property int curIndex: 0
     signal chosen(int index)
+    signal checkAsked()
 
     width: 300
     visible: false
@@ -48,6 +50,32 @@ Column {
                     menu.chosen(index)
                     menu.visible = false
                 }
+            }
+        }
+    }
+
+    Item {
+        objectName: "menu_check"
+        width: 300
+        height: 40
+        Rectangle {
+            anchors.fill: parent
+            color: "black"
+            opacity: 0.75
+        }
+        Text {
+            x: 40
+            anchors.verticalCenter: parent.verticalCenter
+            text: "设备检测…"
+            color: "#E9E9E9"
+            font.family: "微软雅黑"
+            font.pixelSize: 14
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: {
+                menu.visible = false
+                menu.checkAsked()
             }
         }
     }

@@ -31,6 +31,7 @@ Rectangle {
     property alias hint_box: hint_box
     property alias tally: broadcast_tally
     property alias summary_panel: summary_panel
+    property alias preflight_dialog: preflight_dialog
 
     signal hint_btn_click(int hint_type)
 
@@ -45,6 +46,12 @@ Rectangle {
         opt.end_direct()
         broadcast_tally.end()
         summary_panel.visible = true
+    }
+
+    // The pre-flight check; the camera preview goes back to the floating window afterwards.
+    function openPreflight() {
+        preflight_dialog.restorePreview = talk_hint ? talk_hint.preview_camera : null
+        preflight_dialog.open()
     }
 
     function dock() {
@@ -317,6 +324,12 @@ Rectangle {
         id: summary_panel
         tally: broadcast_tally
         onCloseClicked: direct_main.opt.app_close()
+    }
+
+    PreflightCheck {
+        id: preflight_dialog
+        objectName: "preflight_dialog"
+        opt: direct_main.opt
     }
 
     Item {

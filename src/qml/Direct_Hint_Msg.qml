@@ -24,6 +24,7 @@ Window {
     property alias chat_view: chat_view
     property alias question_view: question_view
     property alias chat_input: chat_input
+    property alias preview_camera: preview_camera
 
     function backToMain() {
         hide()
@@ -157,6 +158,14 @@ Window {
                 anchors.fill: parent
                 m_videoSrcType: 1
                 Component.onCompleted: hint_win.opt.m_preview_camera = preview_camera
+            }
+            LevelMeter {
+                objectName: "float_meter"
+                anchors.left: parent.left
+                anchors.bottom: parent.bottom
+                anchors.margins: 10
+                width: 100
+                height: 6
             }
         }
 

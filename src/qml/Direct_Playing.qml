@@ -69,6 +69,12 @@ Item {
         clarity_menu.visible = entry === 1
     }
 
+    function openPreflight() {
+        closeMenus()
+        if (live)
+            live.openPreflight()
+    }
+
     function askStart() {
         if (!live || !live.is_ok)
             return
@@ -135,6 +141,18 @@ Item {
         }
     }
 
+    // After devices were plugged in or out: the menus follow, marking the devices now in use,
+    // and nothing is opened or closed here (the controller has done what the change needs).
+    Connections {
+        target: typeof device_notices !== "undefined" ? device_notices : null
+        ignoreUnknownSignals: true
+        function onListsChanged(mics, current_mic, cameras, current_camera) {
+            body.fillDevices(mic_list_model, mics, current_mic, mic_menu, function(i) {})
+            body.fillDevices(camera_list_model, cameras, current_camera, camera_menu,
+                             function(i) {})
+        }
+    }
+
     Connections {
         target: body.live
         ignoreUnknownSignals: true
@@ -182,6 +200,14 @@ Item {
             anchors.fill: parent
             m_videoSrcType: 1
             Component.onCompleted: body.opt.m_paint = paint
+        }
+
+        LiveNotices {
+            objectName: "live_notices"
+            anchors.top: parent.top
+            anchors.topMargin: 16
+            anchors.horizontalCenter: parent.horizontalCenter
+            z: 5
         }
 
         Item {
@@ -298,6 +324,16 @@ Item {
             }
         }
 
+        // Under the microphone and its arrow, so the bar's buttons keep their places.
+        LevelMeter {
+            objectName: "mic_meter_bar"
+            x: 40
+            anchors.top: parent.verticalCenter
+            anchors.topMargin: 18
+            width: 46
+            height: 5
+        }
+
         ConnectionLight {
             id: connection_light
             objectName: "connection_light"
@@ -341,6 +377,28 @@ Item {
             }
         }
 
+        // The pre-flight check, offered before going live and at any time after.
+        Text {
+            id: preflight_button
+            objectName: "preflight_button"
+            anchors.right: connection_light.left
+            anchors.rightMargin: 30
+            anchors.verticalCenter: parent.verticalCenter
+            text: "设备检测"
+            color: "white"
+            font.family: "微软雅黑"
+            font.pixelSize: 15
+            font.underline: preflight_area.containsMouse
+            MouseArea {
+                id: preflight_area
+                anchors.fill: parent
+                anchors.margins: -6
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: body.openPreflight()
+            }
+        }
+
         ColorButton {
             id: start_button
             objectName: "start_button"
@@ -379,6 +437,7 @@ Item {
             body.opt.set_mic(index)
             body.opt.set_open_mic(true)
         }
+        onCheckAsked: body.openPreflight()
     }
 
     DeviceMenu {
@@ -391,6 +450,7 @@ Item {
             body.opt.set_camera(index)
             body.opt.set_open_camera(true)
         }
+        onCheckAsked: body.openPreflight()
     }
 
     Column {

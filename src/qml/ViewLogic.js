@@ -395,3 +395,53 @@ function hoverLabelPosition(itemX, itemY, itemHeight, labelWidth, labelHeight, v
     var y = below + labelHeight <= viewHeight ? below : Math.max(0, itemY - labelHeight)
     return { x: x, y: y }
 }
+
+// --- microphone meter ------------------------------------------------------------------------
+
+// The quietest level the bar shows; anything below reads as an empty bar.
+var meterFloorDbfs = -60
+// How fast the bar falls back after a sound, in dB per millisecond (20 dB a second).
+var meterReleaseDbPerMs = 0.02
+
+// Where a level in dBFS stands on the bar: 0 at the floor and below, 1 at full scale, linear
+// in dB between, so that speech at -20 dBFS fills two thirds.
+function meterFraction(dbfs) {
+    if (!(dbfs > meterFloorDbfs))
+        return 0
+    if (dbfs >= 0)
+        return 1
+    return (dbfs - meterFloorDbfs) / -meterFloorDbfs
+}
+
+// The level the bar shows next: a louder measurement at once (fast attack), a quieter one
+// approached at the release rate over the time since the last step (slow release).
+function smoothLevel(shownDbfs, measuredDbfs, elapsedMs) {
+    if (measuredDbfs >= shownDbfs)
+        return measuredDbfs
+    return Math.max(measuredDbfs, shownDbfs - meterReleaseDbPerMs * Math.max(0, elapsedMs))
+}
+
+// Green for speech, amber when loud, red close to clipping.
+function meterColor(dbfs) {
+    if (dbfs >= -3)
+        return "#E8453C"
+    return dbfs >= -12 ? "#F5A623" : "#2DBE60"
+}
+
+// --- pre-flight check ------------------------------------------------------------------------
+
+// The connection test's line: state 0 not tested, 1 testing, 2 done with `result`.
+function uplinkText(state, result, measuredKbps, neededKbps) {
+    if (state === 0)
+        return "尚未检测"
+    if (state === 1)
+        return "正在检测，请稍候…"
+    if (result !== 0)
+        return "连接失败（错误码 " + result + "）"
+    return "测得 " + measuredKbps + " kbps / 需要 " + neededKbps + " kbps"
+}
+
+// Whether the measured upload is enough, for the line's colour.
+function uplinkGood(state, result, measuredKbps, neededKbps) {
+    return state === 2 && result === 0 && measuredKbps >= neededKbps
+}

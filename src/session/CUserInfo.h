@@ -143,4 +143,9 @@ signals:
     /// A recording stopped; `files` are the names the media service stored it under. Emitted
     /// on the IM library's thread; receivers on the GUI thread get it queued.
     void record_stopped_back(QStringList files);
+    /// A device of the room's audio or video manager was plugged in or out, or the sound
+    /// server's default changed; the lists must be read again. Once per change the library saw.
+    void devices_changed_back();
+    /// The outcome of SdkWrapper::testUplink, once per test that started.
+    void uplink_tested_back(avengine::AVContext::UplinkTestResult result);
 };

@@ -7,4 +7,6 @@ void registerSessionMetaTypes() {
     qRegisterMetaType<imcore::IMStreamRsp*>("imcore::IMStreamRsp*");
     qRegisterMetaType<avengine::AVDevice::DeviceOperation>("AVDevice::DeviceOperation");
     qRegisterMetaType<avengine::AVDevice::DeviceOperation>("avengine::AVDevice::DeviceOperation");
+    qRegisterMetaType<avengine::AVContext::UplinkTestResult>(
+        "avengine::AVContext::UplinkTestResult");
 }

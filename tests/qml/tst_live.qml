@@ -225,6 +225,24 @@ TestCase {
         compare(live.body.camera_menu.curIndex, data.current)
     }
 
+    // A plug event's lists refill the menus and mark the devices now in use; they open, close
+    // and choose nothing (the controller has done that), unlike the lists of the room entry.
+    function test_lists_after_a_plug_event_only_refill_the_menus() {
+        var live = makeLive()
+        controller.mic_list(JSON.stringify([{ device_id: "mic-a", name: "内置麦克风" }]), "mic-a")
+        controller.camera_list(JSON.stringify([{ device_id: "cam-a", name: "测试图案" }]), "cam-a")
+        controller.open_miced(false)
+        controller.reset()
+        device_notices.listsChanged(JSON.stringify([{ device_id: "mic-a", name: "内置麦克风" },
+                                                    { device_id: "mic-b", name: "USB 耳麦" }]),
+                                    "mic-b", JSON.stringify([]), "")
+        compare(live.body.mic_list_model.count, 2)
+        compare(live.body.mic_menu.curIndex, 1)
+        compare(live.body.camera_list_model.count, 0)
+        compare(controller.calls, [])
+        compare(live.body.mic_open, false)
+    }
+
     function test_microphone_picture_follows_the_controller() {
         var live = makeLive()
         mouseClick(findChild(live, "mic_button"))

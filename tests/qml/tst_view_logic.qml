@@ -235,4 +235,63 @@ TestCase {
         compare(Logic.healthLabel(data.level), data.label)
         compare(Logic.healthColor(data.level), data.colour)
     }
+
+    function test_meter_fraction_data() {
+        return [
+            { tag: "digital silence", dbfs: -100, fraction: 0 },
+            { tag: "floor", dbfs: -60, fraction: 0 },
+            { tag: "quiet room", dbfs: -45, fraction: 0.25 },
+            { tag: "speech", dbfs: -20, fraction: 2 / 3 },
+            { tag: "full scale", dbfs: 0, fraction: 1 },
+            { tag: "above full scale", dbfs: 3, fraction: 1 },
+            { tag: "not a number", dbfs: NaN, fraction: 0 }
+        ]
+    }
+
+    function test_meter_fraction(data) {
+        fuzzyCompare(Logic.meterFraction(data.dbfs), data.fraction, 1e-9)
+    }
+
+    function test_meter_smoothing_data() {
+        return [
+            { tag: "louder jumps at once", shown: -50, measured: -10, elapsed: 50, next: -10 },
+            { tag: "equal stays", shown: -30, measured: -30, elapsed: 50, next: -30 },
+            { tag: "quieter sinks 20 dB a second", shown: -10, measured: -60, elapsed: 50, next: -11 },
+            { tag: "a long pause sinks further", shown: -10, measured: -60, elapsed: 1000, next: -30 },
+            { tag: "never below the measurement", shown: -10, measured: -20, elapsed: 5000, next: -20 },
+            { tag: "no time passed holds", shown: -10, measured: -60, elapsed: 0, next: -10 },
+            { tag: "clock going back holds", shown: -10, measured: -60, elapsed: -50, next: -10 }
+        ]
+    }
+
+    function test_meter_smoothing(data) {
+        fuzzyCompare(Logic.smoothLevel(data.shown, data.measured, data.elapsed), data.next, 1e-9)
+    }
+
+    function test_meter_color_data() {
+        return [
+            { tag: "speech", dbfs: -20, color: "#2DBE60" },
+            { tag: "loud", dbfs: -12, color: "#F5A623" },
+            { tag: "clipping", dbfs: -3, color: "#E8453C" }
+        ]
+    }
+
+    function test_meter_color(data) {
+        compare(Logic.meterColor(data.dbfs), data.color)
+    }
+
+    function test_uplink_text_data() {
+        return [
+            { tag: "not tested", state: 0, result: 0, m: 0, n: 0, text: "尚未检测", good: false },
+            { tag: "testing", state: 1, result: 0, m: 0, n: 0, text: "正在检测，请稍候…", good: false },
+            { tag: "fast enough", state: 2, result: 0, m: 2400, n: 1100, text: "测得 2400 kbps / 需要 1100 kbps", good: true },
+            { tag: "too slow", state: 2, result: 0, m: 700, n: 1100, text: "测得 700 kbps / 需要 1100 kbps", good: false },
+            { tag: "unreachable", state: 2, result: 1403, m: 0, n: 0, text: "连接失败（错误码 1403）", good: false }
+        ]
+    }
+
+    function test_uplink_text(data) {
+        compare(Logic.uplinkText(data.state, data.result, data.m, data.n), data.text)
+        compare(Logic.uplinkGood(data.state, data.result, data.m, data.n), data.good)
+    }
 }

@@ -101,6 +101,14 @@ int SdkWrapper::exitRoom() {
     if (m_context == nullptr) {
         return 1;
     }
+    {
+        // Plug events after the exit has been asked for have nobody to follow them.
+        std::lock_guard<std::mutex> guard(m_stateLock);
+        if (m_audioMgr != nullptr && m_videoMgr != nullptr) {
+            m_audioMgr->setDeviceChangeCallback(nullptr, nullptr);
+            m_videoMgr->setDeviceChangeCallback(nullptr, nullptr);
+        }
+    }
     return m_context->exitRoom();
 }
 
@@ -142,6 +150,13 @@ void SdkWrapper::onEnterRoomComplete(int result) {
             listLocked(m_audioMgr, avengine::kDeviceTypePlayer, players);
             m_players = players;
             m_playerId = m_players.empty() ? std::string() : m_players.front().id;
+
+            // Registered after the lists above, so a change they found is reported only to a
+            // controller that lists again anyway; later plug events each arrive as
+            // devices_changed_back.
+            m_audioMgr->setDeviceChangeCallback(&SdkWrapper::onDeviceChange, this);
+            m_videoMgr->setDeviceChangeCallback(&SdkWrapper::onDeviceChange, this);
+            m_role = "SD";
 
             m_room = m_context->getRoom();
             if (m_room != nullptr) {
@@ -328,8 +343,29 @@ int SdkWrapper::changeRole(const std::string& role) {
         return 1;
     }
     // The outcome only matters to the service; nothing waits for it.
-    return m_room->changeRole(
+    const int result = m_room->changeRole(
         role, [](int, void*) {}, nullptr);
+    if (result == 0) {
+        m_role = role;
+    }
+    return result;
+}
+
+std::string SdkWrapper::currentRole() const {
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    return m_role;
+}
+
+int SdkWrapper::testUplink(int durationMs) {
+    const std::string role = currentRole();
+    if (m_context == nullptr) {
+        return 1;
+    }
+    return m_context->testUplink(role, durationMs, &SdkWrapper::onUplinkTested, this);
+}
+
+void SdkWrapper::onUplinkTested(const avengine::AVContext::UplinkTestResult& result, void* data) {
+    emit static_cast<SdkWrapper*>(data)->m_session.uplink_tested_back(result);
 }
 
 int SdkWrapper::selectSendingSource(int videoSrcType) {

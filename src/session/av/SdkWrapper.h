@@ -20,7 +20,8 @@ class PaintedItem;
 /// video items.
 ///
 /// Results reach the controller only through the session store's signals (context_back,
-/// enter_room_back, open_mic_back, open_camera_back, stream_lost_back, stream_restored_back).
+/// enter_room_back, open_mic_back, open_camera_back, stream_lost_back, stream_restored_back,
+/// devices_changed_back, uplink_tested_back).
 /// Operations answer 0 on success, 1 when the library, the context, a control or a device manager
 /// is missing (nothing is called then), 1301 when a device id is empty or not listed, 1004 for a
 /// malformed view request, else the library's code.
@@ -64,6 +65,7 @@ public:
     /// thread; it may wait while the library switches the stream's sources.
     bool streamStats(avengine::AVStreamStats& stats) const;
 
+    /// Lists into `target` (appending), with each device's name and default mark.
     int listMics(std::vector<DeviceEntry>& target);
     int listPlayers(std::vector<DeviceEntry>& target);
     int listCameras(std::vector<DeviceEntry>& target);
@@ -73,6 +75,10 @@ public:
     std::string currentMicId() const;
     std::string currentPlayerId() const;
     std::string currentCameraId() const;
+    /// Lists the three kinds again into the wrapper's own lists, so that devices plugged in since
+    /// the room entry can be selected; the current ids stay, even when their device is gone (an
+    /// unplugged open device can still be closed). 1 outside a room, else 0.
+    int relistDevices();
 
     int openMic();
     int closeMic();
@@ -84,6 +90,20 @@ public:
     int closeScreen();
     /// After a microphone opened: the audio control's fifth switch on, the third on, the first off.
     int setAudioSwitches();
+
+    /// The open microphone's latest 50 ms level; false outside a room (level untouched). Never
+    /// waits for the device; meant to be polled from the GUI thread as often as a meter draws.
+    bool micLevel(avengine::AVAudioLevel& level) const;
+    /// Plays a sine tone through the open speaker: 1 outside a room, else the library's code
+    /// (kErrNotStarted when no speaker is open).
+    int playTestTone(int frequencyHz, int durationMs);
+    /// Measures the upload to the media server under the room's stream key for the quality role
+    /// in use (see changeRole) over `durationMs`; the outcome arrives once as
+    /// uplink_tested_back. 1 before the context exists, else the library's code (kErrNotInRoom
+    /// outside a room, kErrBusy while a test runs).
+    int testUplink(int durationMs);
+    /// The quality role last asked for in this room ("SD" after the entry, the library's default).
+    std::string currentRole() const;
 
     /// Where frames go. Set from the GUI thread whenever QML hands the controller its items;
     /// read by the frame handlers on library threads. The items belong to the QML scene.
@@ -118,6 +138,8 @@ private:
     static void onDeviceOperation(avengine::AVDeviceMgr* manager,
                                   avengine::AVDevice::DeviceOperation operation,
                                   const std::string& deviceId, int result, void* data);
+    static void onDeviceChange(avengine::AVDeviceMgr* manager, void* data);
+    static void onUplinkTested(const avengine::AVContext::UplinkTestResult& result, void* data);
     static void onLocalFrame(const avengine::VideoFrame* frame, void* data);
     static void onRemoteFrame(const avengine::VideoFrame* frame, void* data);
     static void onViewsRequested(const std::vector<std::string>& identifiers,
@@ -157,6 +179,7 @@ private:
     std::string m_micId;
     std::string m_playerId;
     std::string m_cameraId;
+    std::string m_role = "SD";
 
     // Set by the device-operation callbacks; the screen flag is read by every screen frame.
     std::atomic<bool> m_micOpen{false};

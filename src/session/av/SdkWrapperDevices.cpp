@@ -32,7 +32,8 @@ int SdkWrapper::listLocked(avengine::AVDeviceMgr* manager, const char* type,
         return count < 0 ? -count : 1301;
     }
     for (int index = 0; index < count; ++index) {
-        target.push_back(DeviceEntry{devices[index]->getId(), devices[index]->getInfo().name});
+        const avengine::AVDevice::Info info = devices[index]->getInfo();
+        target.push_back(DeviceEntry{devices[index]->getId(), info.name, info.isDefault});
     }
     manager->freeDeviceArray(devices);
     return 0;
@@ -51,6 +52,23 @@ int SdkWrapper::listPlayers(std::vector<DeviceEntry>& target) {
 int SdkWrapper::listCameras(std::vector<DeviceEntry>& target) {
     std::lock_guard<std::mutex> guard(m_stateLock);
     return listLocked(m_videoMgr, avengine::kDeviceTypeCamera, target);
+}
+
+int SdkWrapper::relistDevices() {
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    if (!devicesReady()) {
+        return 1;
+    }
+    std::vector<DeviceEntry> mics;
+    std::vector<DeviceEntry> players;
+    std::vector<DeviceEntry> cameras;
+    listLocked(m_audioMgr, avengine::kDeviceTypeMic, mics);
+    listLocked(m_audioMgr, avengine::kDeviceTypePlayer, players);
+    listLocked(m_videoMgr, avengine::kDeviceTypeCamera, cameras);
+    m_mics = std::move(mics);
+    m_players = std::move(players);
+    m_cameras = std::move(cameras);
+    return 0;
 }
 
 namespace {
@@ -195,6 +213,27 @@ int SdkWrapper::setAudioSwitches() {
     m_audioCtrl->enableNoiseSuppression(true);
     m_audioCtrl->enableBoost(false);
     return 0;
+}
+
+bool SdkWrapper::micLevel(avengine::AVAudioLevel& level) const {
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    if (!devicesReady()) {
+        return false;
+    }
+    return m_audioMgr->getMicLevel(level) == 0;
+}
+
+int SdkWrapper::playTestTone(int frequencyHz, int durationMs) {
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    if (!devicesReady()) {
+        return 1;
+    }
+    return m_audioMgr->playTestTone(frequencyHz, durationMs);
+}
+
+void SdkWrapper::onDeviceChange(avengine::AVDeviceMgr*, void* data) {
+    // Which manager does not matter: the controller lists all three kinds again.
+    emit static_cast<SdkWrapper*>(data)->m_session.devices_changed_back();
 }
 
 void SdkWrapper::onDeviceOperation(avengine::AVDeviceMgr* manager,
