@@ -160,6 +160,30 @@ offline_notice_body=(390 400 20 10 'srgb(255,255,255)')
 title_bar_strip=(500 5 100 20)
 # The chat panel's lines, without the input box below them (its cursor blinks).
 chat_lines=(840 230 340 310)
+# The pre-flight check's dialog (its title strip, and the part where its summary shows), the
+# camera's picture in it, and its buttons and lines.
+live_check=(402 651)
+preflight_head=(326 104 150 24)
+preflight_body=(580 150 280 180)
+preflight_picture=(345 160 200 150)
+check_tone=(599 383)
+check_heard=(654 383)
+check_uplink=(387 456)
+check_uplink_state=(445 445 300 25)
+check_finish=(599 560)
+check_close=(654 560)
+# How many of the live screen's notices about devices contained TEXT so far: the client keeps
+# each in direct.log beside its program (the notice itself shows over the moving picture).
+notices_with() { grep -c "$1" "$(dirname "$client")/direct.log" 2>/dev/null || true; }
+more_notices_with() { [ "$(notices_with "$1")" -gt "$2" ]; }
+# The name of the sound server's source that the client records from (empty: none).
+recording_from() {
+    local source_index
+    source_index=$(pactl list short source-outputs | awk 'NR == 1 {print $2}')
+    [ -n "$source_index" ] || return 0
+    pactl list short sources | awk -v wanted="$source_index" '$1 == wanted {print $2}'
+}
+recording_from_is() { [ "$(recording_from)" = "$1" ]; }
 viewer_message() {
     # viewer_message DESC DATA_JSON: one custom element into the running broadcast's group.
     local reply
@@ -190,6 +214,36 @@ expect_request live/updateRoomLiving
 wait_until 10 region_moving "${picture_time_code[@]}" || fail "the camera's picture does not move"
 shot
 
+step preflight-check
+# The check shows the camera's moving picture, plays its tone through the chosen speaker (the
+# sound server's sink, recorded from its monitor) and measures the upload to the media server.
+before=$(region_signature "${preflight_head[@]}")
+click "${live_check[@]}"
+expect_region_change "${preflight_head[@]}" "$before" "the pre-flight check did not open"
+wait_until 10 region_moving "${preflight_picture[@]}" || fail "the camera's picture does not move in the check"
+tone="$work/tone.raw"
+timeout 4 parec --device=demo_speaker.monitor --raw --format=s16le --rate=48000 --channels=1 >"$tone" &
+recorder=$!
+sleep 0.5  # the recorder connects to the sound server before the tone starts
+click "${check_tone[@]}"
+wait "$recorder"
+[ -s "$tone" ] && ! cmp -s "$tone" <(head -c "$(stat -c%s "$tone")" /dev/zero) ||
+    fail "the test tone did not reach the speaker"
+click "${check_heard[@]}"
+before=$(region_signature "${check_uplink_state[@]}")
+click "${check_uplink[@]}"
+expect_region_change "${check_uplink_state[@]}" "$before" "the connection test did not start"
+wait_until 20 region_steady "${check_uplink_state[@]}" || fail "the connection test did not end"
+shot
+
+step preflight-summary
+before=$(region_signature "${preflight_body[@]}")
+click "${check_finish[@]}"
+expect_region_change "${preflight_body[@]}" "$before" "the check's summary did not show"
+shot
+click "${check_close[@]}"
+wait_until 10 region_moving "${picture_time_code[@]}" || fail "the live picture did not come back after the check"
+
 step go-live-with-camera
 clear_requests
 click_and_confirm "${live_start[@]}"
@@ -213,6 +267,31 @@ done
 [ -s "$frames/3.png" ] || fail "the announced address $hls_url did not play"
 [ "$(md5sum <"$frames/1.png")" != "$(md5sum <"$frames/3.png")" ] ||
     fail "the announced stream's picture did not change over two seconds"
+
+step microphone-unplugged-while-live
+# A USB headset is plugged in, then the microphone in use is unplugged: the client records from
+# the headset, says so over the picture, and the broadcast goes on.
+pactl load-module module-null-source source_name=usb_headset description=USB_Headset >/dev/null ||
+    fail "the headset could not be plugged in"
+wait_until 10 recording_from_is demo_microphone || fail "the client does not record from the microphone"
+microphone_module=$(pactl list short modules |
+    awk '$2 == "module-null-source" && /source_name=demo_microphone/ {print $1}')
+told=$(notices_with "已改用")
+clear_requests
+pactl unload-module "$microphone_module"
+wait_until 10 recording_from_is usb_headset || fail "the client did not fall back to the headset"
+wait_until 5 more_notices_with "已改用" "$told" || fail "the teacher was not told of the unplugged microphone"
+shot
+received live/pcEndLive && fail "the broadcast ended with the microphone"
+
+step microphone-back-while-live
+told=$(notices_with "已恢复")
+pactl load-module module-null-source source_name=demo_microphone >/dev/null ||
+    fail "the microphone could not be plugged in again"
+wait_until 10 recording_from_is demo_microphone || fail "the client did not take its microphone back"
+wait_until 5 more_notices_with "已恢复" "$told" || fail "the teacher was not told of the microphone's return"
+shot
+received live/pcEndLive && fail "the broadcast ended with the microphone's return"
 
 step viewer-page-watches-and-chats
 # A viewer opens the teacher's share link in a real browser: the page plays the broadcast, the
