@@ -1,17 +1,11 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <mutex>
 
 #include "AvEngineTestSupport.h"
 #include "PulseTestServer.h"
 #include "XPattern.h"
-
-extern char** environ;
+#include "XvfbServer.h"
 
 using namespace avengine;
 using avtest::Library;
@@ -19,47 +13,9 @@ using avtest::onPath;
 using avtest::PulseServer;
 using avtest::ScopedEnv;
 using avtest::Session;
+using avtest::XvfbServer;
 
 namespace {
-
-/// An Xvfb of its own: -displayfd makes the server choose a free display number and write it
-/// to the pipe once it accepts connections, so there is nothing to poll for.
-class XvfbServer {
-public:
-    XvfbServer() {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            return;
-        }
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen", "0",
-                              "1280x720x24", "-nolisten",  "tcp",      nullptr};
-        if (posix_spawnp(&m_pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) !=
-            0) {
-            m_pid = -1;
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (m_pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        close(fds[0]);
-        if (!number.empty()) {
-            display = ":" + number;
-        }
-    }
-    ~XvfbServer() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    std::string display;
-
-private:
-    pid_t m_pid = -1;
-};
 
 struct LatestFrame {
     explicit LatestFrame(avtest::Recorder& recorder) : recorder(recorder) {}

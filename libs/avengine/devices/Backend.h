@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "avengine/AVDevice.h"
 #include "avengine/AVError.h"
 
 namespace avengine::devices {
@@ -47,17 +48,27 @@ using PlaybackMixer = std::function<void(int16_t* samples, size_t count)>;
 /// quickly and must not call into the backend.
 using ChangeNotifier = std::function<void()>;
 
-/// What to capture. Cameras use width, height (0: the device's default) and fps; the screen
-/// uses the region (right and bottom exclusive) and fps; audio devices use nothing.
+/// What a camera captures: width, height (0: the device's default) and fps. Audio devices use
+/// nothing.
 struct CaptureSettings {
     int width = 0;
     int height = 0;
     int fps = 15;
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
 };
+
+/// What a desktop capture starts with.
+struct ScreenCaptureSettings {
+    AVCaptureTarget target;
+    /// Top-level windows (the window system's numbers) that desktop pictures leave out.
+    std::vector<uint64_t> excludedWindows;
+    int fps = 10;
+};
+
+/// Told on a desktop capture's thread that the shared window `lost` was closed and that the
+/// capture has gone on with `replacement` (a monitor target). It must return quickly and must
+/// not call into the stream.
+using TargetLostSink =
+    std::function<void(const AVCaptureTarget& lost, const AVCaptureTarget& replacement)>;
 
 /// A running capture or playback. Destroying it stops the backend's thread: it signals the
 /// thread, joins it and then releases the device, so no sink call is running or will follow
@@ -65,6 +76,15 @@ struct CaptureSettings {
 class Stream {
 public:
     virtual ~Stream() = default;
+};
+
+/// A running desktop capture, whose target and left-out windows can change while it runs.
+class ScreenStream : public Stream {
+public:
+    /// Goes over to another target from the next picture on; callable from any thread.
+    virtual void setTarget(const AVCaptureTarget& target) = 0;
+    /// Replaces the left-out windows from the next picture on; callable from any thread.
+    virtual void setExcludedWindows(const std::vector<uint64_t>& windows) = 0;
 };
 
 /// A running watcher of plug events. Destroying it stops its thread: it signals the thread,
@@ -95,10 +115,51 @@ public:
     virtual bool providesAudio() const = 0;
     /// The devices present now; empty when the hardware or server is absent.
     virtual std::vector<DeviceEntry> enumerate() = 0;
-    /// Starts capture (or playback) of a listed device. Returns 0 and sets stream, or an
-    /// AVError code (kErrDeviceNotFound, kErrDeviceFailed, kErrDeviceBusy).
+    /// Starts capture of a listed camera. Returns 0 and sets stream, or an AVError code
+    /// (kErrDeviceNotFound, kErrDeviceFailed, kErrDeviceBusy); backends without cameras answer
+    /// kErrDeviceNotSupported.
     virtual int open(const DeviceEntry& device, const CaptureSettings& settings, FrameSink sink,
-                     std::unique_ptr<Stream>& stream) = 0;
+                     std::unique_ptr<Stream>& stream) {
+        (void)device;
+        (void)settings;
+        (void)sink;
+        (void)stream;
+        return kErrDeviceNotSupported;
+    }
+    /// Starts capture of a listed desktop; lost is told when a shared window closes. Returns
+    /// as open(); backends without a desktop answer kErrDeviceNotSupported.
+    virtual int openScreen(const DeviceEntry& device, const ScreenCaptureSettings& settings,
+                           FrameSink sink, TargetLostSink lost,
+                           std::unique_ptr<ScreenStream>& stream) {
+        (void)device;
+        (void)settings;
+        (void)sink;
+        (void)lost;
+        (void)stream;
+        return kErrDeviceNotSupported;
+    }
+    /// The desktop's monitors and windows, as AVScreenVideoDevice::listCaptureSources
+    /// describes them. Unlike the calls above, callable from any thread at any time, also
+    /// beside each other and a running capture. Returns 0 or kErrDeviceFailed.
+    virtual int listCaptureSources(std::vector<AVCaptureSource>& sources) {
+        (void)sources;
+        return kErrDeviceFailed;
+    }
+    /// One picture of a source, as AVScreenVideoDevice::grabCaptureThumbnail describes it; a
+    /// monitor's leaves out `excludedWindows`. Callable as listCaptureSources.
+    virtual int grabCaptureThumbnail(const std::string& sourceId,
+                                     const std::vector<uint64_t>& excludedWindows, int maxWidth,
+                                     int maxHeight, std::vector<uint8_t>& bgr, int& width,
+                                     int& height) {
+        (void)sourceId;
+        (void)excludedWindows;
+        (void)maxWidth;
+        (void)maxHeight;
+        (void)bgr;
+        (void)width;
+        (void)height;
+        return kErrDeviceFailed;
+    }
     /// Starts a listed microphone whose samples go to sink. Returns as open(); backends
     /// without microphones answer kErrDeviceNotSupported.
     virtual int openMicrophone(const DeviceEntry& device, SampleSink sink,

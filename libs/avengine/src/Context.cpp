@@ -1,6 +1,7 @@
 #include "Context.h"
 
 #include "AudioDevices.h"
+#include "ScreenDevice.h"
 #include "VideoDevices.h"
 #include "avengine/AVError.h"
 #include "media/EncoderProfile.h"
@@ -155,8 +156,9 @@ std::unique_ptr<Context::Entry> Context::makeEntry(AVRoomMulti::Delegate* delega
         listener);
     entry->video = std::make_shared<VideoDeviceManager>(
         m_callbacks, videoBackends,
-        [identifier, pipeline](devices::Backend& backend,
-                               const devices::DeviceEntry& device) -> std::unique_ptr<DeviceNode> {
+        [identifier, pipeline, &callbacks = m_callbacks](
+            devices::Backend& backend,
+            const devices::DeviceEntry& device) -> std::unique_ptr<DeviceNode> {
             // With publishing on, the devices also feed the stream (a tap beside the preview)
             // and the camera captures at the stream's size and rate.
             auto tap = [pipeline](int srcType) -> VideoDelivery::FrameTap {
@@ -181,7 +183,7 @@ std::unique_ptr<Context::Entry> Context::makeEntry(AVRoomMulti::Delegate* delega
                                                       tap(kVideoSrcTypeCamera), captureOverride);
             }
             if (device.kind == devices::DeviceKind::Screen) {
-                return std::make_unique<ScreenDevice>(backend, device, identifier,
+                return std::make_unique<ScreenDevice>(backend, device, identifier, callbacks,
                                                       tap(kVideoSrcTypeScreen));
             }
             return nullptr;

@@ -1,7 +1,5 @@
 #include "VideoDevices.h"
 
-#include <cstring>
-
 #include "avengine/AVError.h"
 
 namespace avengine {
@@ -71,95 +69,6 @@ void CameraDevice::unplugged() {
     m_stream =
         m_still.replay(m_captureFps, [this](devices::RawFrame& raw) { m_delivery.deliver(raw); });
     m_frozen = true;
-}
-
-ScreenDevice::ScreenDevice(devices::Backend& backend, devices::DeviceEntry entry,
-                           std::string identifier, VideoDelivery::FrameTap tap)
-    : DeviceBase(entry.id, kDeviceTypeLocalScreenVideo, {entry.name, backend.name()}, true),
-      m_backend(backend),
-      m_entry(std::move(entry)),
-      m_delivery(std::move(identifier), kVideoSrcTypeScreen, std::move(tap)) {
-    m_settings.fps = 10;
-}
-
-int ScreenDevice::captureRate() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_settings.fps;
-}
-
-ScreenDevice::~ScreenDevice() {
-    close();
-}
-
-int ScreenDevice::setPreviewParam(const PreviewParam& param) {
-    return m_delivery.setPreviewParam(param);
-}
-
-int ScreenDevice::setPreviewCallback(PreviewCallback callback, void* data) {
-    m_delivery.setPreviewCallback(callback, data);
-    return kOk;
-}
-
-int ScreenDevice::setScreenCaptureParam(int left, int top, int right, int bottom, int fps) {
-    if (right <= left || bottom <= top || fps < 1 || fps > 60) {
-        return kErrInvalidArgument;
-    }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_settings.left = left;
-    m_settings.top = top;
-    m_settings.right = right;
-    m_settings.bottom = bottom;
-    m_settings.fps = fps;
-    return kOk;
-}
-
-int ScreenDevice::setCaptureSetting(int setting) {
-    if (setting != 1 && setting != 2) {
-        return kErrInvalidArgument;
-    }
-    m_captureSetting = setting;
-    return kOk;
-}
-
-int ScreenDevice::open() {
-    if (m_stream) {
-        return kOk;
-    }
-    devices::CaptureSettings settings;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        settings = m_settings;
-    }
-    const int result = m_backend.open(
-        m_entry, settings, [this](devices::RawFrame& raw) { deliver(raw); }, m_stream);
-    m_open = result == kOk;
-    return result;
-}
-
-void ScreenDevice::close() {
-    m_stream.reset();
-    m_open = false;
-}
-
-void ScreenDevice::deliver(devices::RawFrame& raw) {
-    if (m_captureSetting == 2 && raw.width >= 2 && raw.height >= 2) {
-        // Halve in place: every output pixel is read from a position at or after the one it
-        // is written to, so nothing is overwritten before it has been read.
-        const int width = raw.width / 2;
-        const int height = raw.height / 2;
-        const size_t sourceStride = static_cast<size_t>(raw.width) * 3;
-        for (int y = 0; y < height; ++y) {
-            const uint8_t* source = raw.data + static_cast<size_t>(2 * y) * sourceStride;
-            uint8_t* target = raw.data + static_cast<size_t>(y) * width * 3;
-            for (int x = 0; x < width; ++x) {
-                std::memmove(target + x * 3, source + x * 6, 3);
-            }
-        }
-        raw.width = width;
-        raw.height = height;
-        raw.size = static_cast<uint32_t>(width) * height * 3;
-    }
-    m_delivery.deliver(raw);
 }
 
 RemoteVideoSink::RemoteVideoSink(const std::string& type, int srcType)

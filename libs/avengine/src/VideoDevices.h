@@ -1,9 +1,7 @@
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 #include "DeviceNode.h"
 #include "StillPicture.h"
@@ -45,36 +43,6 @@ private:
     /// it stays frozen until closed, even if the camera comes back meanwhile).
     std::unique_ptr<devices::Stream> m_stream;
     bool m_frozen = false;
-};
-
-/// The desktop capture of the screen backend.
-class ScreenDevice final : public DeviceBase<AVScreenVideoDevice> {
-public:
-    ScreenDevice(devices::Backend& backend, devices::DeviceEntry entry, std::string identifier,
-                 VideoDelivery::FrameTap tap = nullptr);
-    ~ScreenDevice() override;
-
-    /// Pictures per second of the capture (as set by setScreenCaptureParam, default 10).
-    int captureRate();
-
-    int setPreviewParam(const PreviewParam& param) override;
-    int setPreviewCallback(PreviewCallback callback, void* data) override;
-    int setScreenCaptureParam(int left, int top, int right, int bottom, int fps) override;
-    int setCaptureSetting(int setting) override;
-
-    int open() override;
-    void close() override;
-
-private:
-    void deliver(devices::RawFrame& raw);
-
-    devices::Backend& m_backend;
-    const devices::DeviceEntry m_entry;
-    VideoDelivery m_delivery;
-    std::mutex m_mutex;
-    devices::CaptureSettings m_settings;
-    std::atomic<int> m_captureSetting{1};
-    std::unique_ptr<devices::Stream> m_stream;
 };
 
 /// Where the video of other members arrives. The room's players feed it; switching it on

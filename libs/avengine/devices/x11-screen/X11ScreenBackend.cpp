@@ -1,188 +1,136 @@
 #include <X11/Xlib.h>
 
-#include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
-#include <chrono>
-#include <thread>
-
-#include <algorithm>
 #include <cstdlib>
-#include <vector>
+#include <memory>
+#include <mutex>
 
 #include "Backend.h"
+#include "CaptureSourceIds.h"
+#include "MonitorList.h"
 #include "PacedThread.h"
-#include "avengine/AVDevice.h"
+#include "TargetPicture.h"
+#include "ThumbnailScaler.h"
+#include "WindowList.h"
+#include "XConnection.h"
 #include "avengine/AVError.h"
 
 namespace avengine::devices {
 namespace {
 
-/// Connects to the display named by DISPLAY. A busy server can refuse a connection for a moment
-/// (its listen queue is full), so a refused connection is tried again a few times.
-Display* openDisplay() {
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        if (Display* display = XOpenDisplay(nullptr)) {
-            return display;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 * (attempt + 1)));
-    }
-    return nullptr;
-}
-
-/// One connection to the X server and a shared-memory image of the capture region. Falls
-/// back to XGetImage when the server has no MIT-SHM (a remote display).
-class ScreenGrabber {
+/// The capture thread and the target it shows. The target and the excluded windows are
+/// handed over under the mutex and taken up by the thread before its next picture.
+class X11ScreenStream final : public ScreenStream {
 public:
-    ~ScreenGrabber() {
-        if (m_shmAttached) {
-            XShmDetach(m_display, &m_shm);
-        }
-        if (m_image) {
-            // The pixels live in the shared segment, detached below, not on the heap.
-            m_image->data = nullptr;
-            XDestroyImage(m_image);
-        }
-        if (m_shm.shmaddr && m_shm.shmaddr != reinterpret_cast<char*>(-1)) {
-            shmdt(m_shm.shmaddr);
-        }
-        if (m_display) {
-            XCloseDisplay(m_display);
-        }
-    }
-
-    /// Connects and prepares the region (clipped to the screen); false when there is no
-    /// display, the region lies outside it, or the visual is not 24/32-bit true colour.
-    bool init(const CaptureSettings& settings) {
-        m_display = openDisplay();
-        if (!m_display) {
-            return false;
-        }
-        const int screen = DefaultScreen(m_display);
-        m_root = RootWindow(m_display, screen);
-        // No region set means the whole screen.
-        const bool whole = settings.right <= settings.left || settings.bottom <= settings.top;
-        const int left = whole ? 0 : std::max(settings.left, 0);
-        const int top = whole ? 0 : std::max(settings.top, 0);
-        const int right = whole ? DisplayWidth(m_display, screen)
-                                : std::min(settings.right, DisplayWidth(m_display, screen));
-        const int bottom = whole ? DisplayHeight(m_display, screen)
-                                 : std::min(settings.bottom, DisplayHeight(m_display, screen));
-        if (right <= left || bottom <= top) {
-            return false;
-        }
-        m_left = left;
-        m_top = top;
-        m_width = right - left;
-        m_height = bottom - top;
-        Visual* visual = DefaultVisual(m_display, screen);
-        if (DefaultDepth(m_display, screen) < 24 || visual->red_mask != 0xff0000 ||
-            visual->green_mask != 0x00ff00 || visual->blue_mask != 0x0000ff) {
-            return false;
-        }
-        if (XShmQueryExtension(m_display)) {
-            initShm(visual, DefaultDepth(m_display, screen));
-        }
-        m_frame.resize(static_cast<size_t>(m_width) * m_height * 3);
-        return true;
-    }
-
-    /// Grabs the region into the BGR24 frame; false when the server went away.
-    bool grab(RawFrame& frame) {
-        XImage* image = nullptr;
-        if (m_shmAttached) {
-            if (!XShmGetImage(m_display, m_root, m_image, m_left, m_top, AllPlanes)) {
-                return false;
-            }
-            image = m_image;
-        } else {
-            image =
-                XGetImage(m_display, m_root, m_left, m_top, m_width, m_height, AllPlanes, ZPixmap);
-            if (!image) {
-                return false;
-            }
-        }
-        convert(*image);
-        if (image != m_image) {
-            XDestroyImage(image);
-        }
-        frame = RawFrame{m_width, m_height, m_frame.data(), static_cast<uint32_t>(m_frame.size())};
-        return true;
-    }
-
-private:
-    void initShm(Visual* visual, int depth) {
-        m_image =
-            XShmCreateImage(m_display, visual, depth, ZPixmap, nullptr, &m_shm, m_width, m_height);
-        if (!m_image) {
-            return;
-        }
-        m_shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(m_image->bytes_per_line) * m_height,
-                             IPC_CREAT | 0600);
-        if (m_shm.shmid < 0) {
-            return;
-        }
-        m_shm.shmaddr = m_image->data = static_cast<char*>(shmat(m_shm.shmid, nullptr, 0));
-        // Marked for removal at once: the segment disappears with the last detach, even if
-        // the process dies.
-        shmctl(m_shm.shmid, IPC_RMID, nullptr);
-        if (m_shm.shmaddr == reinterpret_cast<char*>(-1)) {
-            m_image->data = nullptr;
-            return;
-        }
-        m_shm.readOnly = False;
-        m_shmAttached = XShmAttach(m_display, &m_shm);
-        XSync(m_display, False);
-    }
-
-    /// 32-bit little-endian B, G, R, X pixels to packed B, G, R.
-    void convert(const XImage& image) {
-        uint8_t* out = m_frame.data();
-        for (int y = 0; y < m_height; ++y) {
-            const uint8_t* in = reinterpret_cast<const uint8_t*>(image.data) +
-                                static_cast<size_t>(y) * image.bytes_per_line;
-            for (int x = 0; x < m_width; ++x, in += 4, out += 3) {
-                out[0] = in[0];
-                out[1] = in[1];
-                out[2] = in[2];
-            }
-        }
-    }
-
-    Display* m_display = nullptr;
-    Window m_root = 0;
-    int m_left = 0;
-    int m_top = 0;
-    int m_width = 0;
-    int m_height = 0;
-    XImage* m_image = nullptr;
-    XShmSegmentInfo m_shm{};
-    bool m_shmAttached = false;
-    std::vector<uint8_t> m_frame;
-};
-
-class X11ScreenStream final : public Stream {
-public:
-    X11ScreenStream(std::unique_ptr<ScreenGrabber> grabber, int fps, FrameSink sink)
-        : m_grabber(std::move(grabber)),
+    X11ScreenStream(std::unique_ptr<XConnection> connection, const ScreenCaptureSettings& settings,
+                    FrameSink sink, TargetLostSink lost)
+        : m_connection(std::move(connection)),
+          m_picture(*m_connection),
           m_sink(std::move(sink)),
-          m_thread("avengine-x11-screen", fps, [this] {
-              RawFrame frame;
-              if (!m_grabber->grab(frame)) {
-                  return false;
-              }
-              m_sink(frame);
-              return true;
-          }) {}
+          m_lost(std::move(lost)),
+          m_target(settings.target),
+          m_excluded(settings.excludedWindows),
+          m_thread("avengine-x11-screen", settings.fps, [this] { return tick(); }) {}
+
+    void setTarget(const AVCaptureTarget& target) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_target = target;
+        ++m_generation;
+    }
+
+    void setExcludedWindows(const std::vector<uint64_t>& windows) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_excluded = windows;
+        ++m_generation;
+    }
 
 private:
-    std::unique_ptr<ScreenGrabber> m_grabber;
-    FrameSink m_sink;
+    bool tick() {
+        uint64_t generation = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            generation = m_generation;
+            if (generation != m_takenGeneration) {
+                m_picture.setExcludedWindows(m_excluded);
+                m_picture.setTarget(m_target);
+                m_takenGeneration = generation;
+            }
+        }
+        const TargetPicture::Result result = m_picture.take(m_canvas);
+        if (result == TargetPicture::Result::Failed) {
+            return false;
+        }
+        if (result == TargetPicture::Result::WindowGone) {
+            windowGone(generation);
+            return true;
+        }
+        if (result == TargetPicture::Result::Taken) {
+            RawFrame frame{m_canvas.width(), m_canvas.height(), m_canvas.data(),
+                           static_cast<uint32_t>(m_canvas.byteSize())};
+            m_sink(frame);
+        }
+        return true;
+    }
+
+    /// Goes on with the monitor the window was on, unless another target was chosen
+    /// meanwhile (the window's loss then no longer matters); the next picture shows it.
+    void windowGone(uint64_t generation) {
+        const AVCaptureTarget lost = m_picture.target();
+        const AVCaptureTarget replacement = m_picture.monitorOfLostWindow();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_generation != generation) {
+                return;
+            }
+            m_target = replacement;
+            ++m_generation;
+        }
+        m_lost(lost, replacement);
+    }
+
+    /// Declared first: the picture uses the connection to its end.
+    std::unique_ptr<XConnection> m_connection;
+    TargetPicture m_picture;
+    BgrCanvas m_canvas;
+    const FrameSink m_sink;
+    const TargetLostSink m_lost;
+    std::mutex m_mutex;
+    AVCaptureTarget m_target;
+    std::vector<uint64_t> m_excluded;
+    /// Counts the changes of target and excluded windows; the thread compares it with the
+    /// generation it took up last.
+    uint64_t m_generation = 1;
+    uint64_t m_takenGeneration = 0;
+    /// Declared last: started once everything it uses exists, stopped first.
     PacedThread m_thread;
 };
 
-/// The X11 desktop, listed while a display can be opened.
+/// The target of a source id for a single picture; false when there is no such source.
+bool thumbnailTarget(XConnection& connection, const std::string& sourceId,
+                     AVCaptureTarget& target) {
+    std::string name;
+    Window window = 0;
+    if (parseMonitorSourceId(sourceId, name)) {
+        for (const Monitor& monitor : listMonitors(connection)) {
+            if (monitor.name == name) {
+                target.kind = AVCaptureTarget::Monitor;
+                target.sourceId = sourceId;
+                return true;
+            }
+        }
+        return false;
+    }
+    PixelRect rect;
+    if (parseWindowSourceId(sourceId, window) && windowRect(connection, window, rect)) {
+        target.kind = AVCaptureTarget::Window;
+        target.sourceId = sourceId;
+        return true;
+    }
+    return false;
+}
+
+/// The X11 desktop, listed while a display can be opened. Every call makes a connection of its
+/// own (a capture keeps its one until stopped), so the calls share nothing and may run on any
+/// thread at once.
 class X11ScreenBackend final : public Backend {
 public:
     const char* name() const override { return "x11-screen"; }
@@ -190,30 +138,96 @@ public:
 
     std::vector<DeviceEntry> enumerate() override {
         const char* name = std::getenv("DISPLAY");
-        if (!name || !*name) {
+        if (!name || !*name || !XConnection::open()) {
             return {};
         }
-        Display* display = openDisplay();
-        if (!display) {
-            return {};
-        }
-        XCloseDisplay(display);
         return {DeviceEntry{kDeviceTypeLocalScreenVideo, std::string("X11 display ") + name,
                             DeviceKind::Screen}};
     }
 
-    int open(const DeviceEntry& device, const CaptureSettings& settings, FrameSink sink,
-             std::unique_ptr<Stream>& stream) override {
+    int openScreen(const DeviceEntry& device, const ScreenCaptureSettings& settings, FrameSink sink,
+                   TargetLostSink lost, std::unique_ptr<ScreenStream>& stream) override {
         if (device.kind != DeviceKind::Screen) {
             return kErrDeviceNotFound;
         }
-        auto grabber = std::make_unique<ScreenGrabber>();
-        if (!grabber->init(settings)) {
+        auto connection = XConnection::open();
+        if (!connection) {
             return kErrDeviceFailed;
         }
-        stream =
-            std::make_unique<X11ScreenStream>(std::move(grabber), settings.fps, std::move(sink));
+        {
+            // A first picture on a connection of its own tells whether the screen can be read
+            // and the region lies on it.
+            TargetPicture probe(*connection);
+            probe.setTarget(settings.target);
+            BgrCanvas canvas;
+            const TargetPicture::Result result = probe.take(canvas);
+            if (result == TargetPicture::Result::Failed || result == TargetPicture::Result::Empty) {
+                return kErrDeviceFailed;
+            }
+        }
+        stream = std::make_unique<X11ScreenStream>(std::move(connection), settings, std::move(sink),
+                                                   std::move(lost));
         return kOk;
+    }
+
+    int listCaptureSources(std::vector<AVCaptureSource>& sources) override {
+        sources.clear();
+        auto connection = XConnection::open();
+        if (!connection) {
+            return kErrDeviceFailed;
+        }
+        for (const Monitor& monitor : listMonitors(*connection)) {
+            AVCaptureSource source;
+            source.kind = AVCaptureSource::Monitor;
+            source.id = monitorSourceId(monitor.name);
+            source.title = monitor.name;
+            source.left = monitor.rect.left;
+            source.top = monitor.rect.top;
+            source.width = monitor.rect.width;
+            source.height = monitor.rect.height;
+            source.primary = monitor.primary;
+            sources.push_back(std::move(source));
+        }
+        for (const SharableWindow& window : listWindows(*connection)) {
+            AVCaptureSource source;
+            source.kind = AVCaptureSource::Window;
+            source.id = windowSourceId(window.client);
+            source.title = window.title;
+            source.application = window.application;
+            source.left = window.rect.left;
+            source.top = window.rect.top;
+            source.width = window.rect.width;
+            source.height = window.rect.height;
+            sources.push_back(std::move(source));
+        }
+        return connection->alive() ? kOk : kErrDeviceFailed;
+    }
+
+    int grabCaptureThumbnail(const std::string& sourceId,
+                             const std::vector<uint64_t>& excludedWindows, int maxWidth,
+                             int maxHeight, std::vector<uint8_t>& bgr, int& width,
+                             int& height) override {
+        auto connection = XConnection::open();
+        if (!connection) {
+            return kErrDeviceFailed;
+        }
+        AVCaptureTarget target;
+        if (!thumbnailTarget(*connection, sourceId, target)) {
+            return connection->alive() ? kErrDeviceNotFound : kErrDeviceFailed;
+        }
+        TargetPicture picture(*connection);
+        picture.setExcludedWindows(excludedWindows);
+        picture.setTarget(target);
+        BgrCanvas canvas;
+        switch (picture.take(canvas)) {
+            case TargetPicture::Result::Taken:
+                scaleToFit(canvas, maxWidth, maxHeight, bgr, width, height);
+                return kOk;
+            case TargetPicture::Result::WindowGone:
+                return kErrDeviceNotFound;
+            default:
+                return kErrDeviceFailed;
+        }
     }
 };
 

@@ -44,9 +44,10 @@ public:
     /// kErrDeviceNotFound or kErrDeviceNotSupported without a callback, else 0 and the
     /// operation callback follows. Opening an open device or closing a closed one completes
     /// with 0. An open device that has been unplugged can still be closed (it is no longer
-    /// listed, and opening it answers kErrDeviceNotFound); until then a camera keeps delivering its last picture, so the
-    /// published stream shows it frozen, and a microphone delivers nothing (the stream's sound
-    /// becomes silence). A camera that another program holds completes with kErrDeviceBusy.
+    /// listed, and opening it answers kErrDeviceNotFound); until then a camera keeps delivering its
+    /// last picture, so the published stream shows it frozen, and a microphone delivers nothing
+    /// (the stream's sound becomes silence). A camera that another program holds completes with
+    /// kErrDeviceBusy.
     virtual int selectInputDevice(const std::string& id, bool on) = 0;
     /// As selectInputDevice for an output: speaker or remote video sink.
     virtual int selectOutputDevice(const std::string& id, bool on) = 0;

@@ -1,0 +1,81 @@
+#include "TargetPicture.h"
+
+#include "CaptureSourceIds.h"
+#include "MonitorList.h"
+
+namespace avengine::devices {
+
+TargetPicture::TargetPicture(XConnection& connection)
+    : m_connection(connection), m_reader(connection) {
+    setTarget(m_target);
+}
+
+void TargetPicture::setTarget(const AVCaptureTarget& target) {
+    m_target = target;
+    Window window = 0;
+    if (target.kind == AVCaptureTarget::Window && parseWindowSourceId(target.sourceId, window)) {
+        m_desktop.reset();
+        m_window = std::make_unique<WindowPicture>(m_connection, m_reader, window);
+        m_lastWindowRect = {};
+        return;
+    }
+    m_window.reset();
+    if (!m_desktop) {
+        m_desktop = std::make_unique<DesktopComposer>(m_connection, m_reader);
+        m_desktop->setExcludedWindows(m_excluded);
+    }
+}
+
+void TargetPicture::setExcludedWindows(const std::vector<uint64_t>& windows) {
+    m_excluded = windows;
+    if (m_desktop) {
+        m_desktop->setExcludedWindows(m_excluded);
+    }
+}
+
+TargetPicture::Result TargetPicture::take(BgrCanvas& canvas) {
+    if (m_target.kind == AVCaptureTarget::Window) {
+        if (!m_window) {
+            return Result::WindowGone;
+        }
+        const WindowPicture::Result result = m_window->take(canvas);
+        if (!m_window->lastRect().empty()) {
+            m_lastWindowRect = m_window->lastRect();
+        }
+        return result == WindowPicture::Result::Taken  ? Result::Taken
+               : result == WindowPicture::Result::Gone ? Result::WindowGone
+                                                       : Result::Failed;
+    }
+    PixelRect area;
+    if (m_target.kind == AVCaptureTarget::Region) {
+        area = {m_target.left, m_target.top, m_target.right - m_target.left,
+                m_target.bottom - m_target.top};
+    } else {
+        std::string name;
+        parseMonitorSourceId(m_target.sourceId, name);
+        const std::vector<Monitor> monitors = listMonitors(m_connection);
+        if (const Monitor* monitor = findMonitor(monitors, name)) {
+            area = monitor->rect;
+        }
+    }
+    area = area.intersected(screenRect(m_connection));
+    if (!m_connection.alive()) {
+        return Result::Failed;
+    }
+    if (area.empty()) {
+        return Result::Empty;
+    }
+    return m_desktop->take(area, canvas) ? Result::Taken : Result::Failed;
+}
+
+AVCaptureTarget TargetPicture::monitorOfLostWindow() {
+    const std::vector<Monitor> monitors = listMonitors(m_connection);
+    AVCaptureTarget target;
+    target.kind = AVCaptureTarget::Monitor;
+    if (const Monitor* monitor = monitorMostlyHolding(monitors, m_lastWindowRect)) {
+        target.sourceId = monitorSourceId(monitor->name);
+    }
+    return target;
+}
+
+}  // namespace avengine::devices
