@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,4 +95,35 @@ TEST(PacketQueue, StopWakesAWaitingSender) {
     });
     queue.stop();
     sender.join();
+}
+
+TEST(PacketQueue, AClosedQueueHandsOutWhatItHoldsAndTakesNoMore) {
+    PacketQueue queue;
+    queue.push(picture(1, true));
+    queue.push(sound(1));
+    EncodedPacket packet;
+    const auto soon = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
+    ASSERT_EQ(queue.popUntil(packet, soon), PacketQueue::Taken::Packet);
+    EXPECT_EQ(packet.ptsMs, 1);
+
+    // A consumer waiting with a far deadline is woken by the close once the queue is empty.
+    std::thread consumer([&] {
+        EncodedPacket taken;
+        const auto far = std::chrono::steady_clock::now() + std::chrono::hours(1);
+        EXPECT_EQ(queue.popUntil(taken, far), PacketQueue::Taken::Packet);
+        EXPECT_EQ(taken.kind, EncodedPacket::Kind::Audio);
+        EXPECT_EQ(queue.popUntil(taken, far), PacketQueue::Taken::Ended);
+    });
+    queue.close();
+    queue.push(picture(2, false));
+    consumer.join();
+    EXPECT_FALSE(queue.pop(packet));
+    EXPECT_EQ(queue.depth(), 0u);
+}
+
+TEST(PacketQueue, NothingArrivingByTheDeadlineIsATimeOut) {
+    PacketQueue queue;
+    EncodedPacket packet;
+    EXPECT_EQ(queue.popUntil(packet, std::chrono::steady_clock::now()),
+              PacketQueue::Taken::TimedOut);
 }

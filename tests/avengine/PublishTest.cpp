@@ -7,8 +7,6 @@
 #include "StallingProxy.h"
 
 using namespace avengine;
-using avtest::Library;
-using avtest::PublishEnvironment;
 using avtest::PublishingMember;
 
 namespace {
@@ -16,33 +14,12 @@ namespace {
 constexpr char kCamera[] = "test-pattern:0";
 constexpr char kMicrophone[] = "pulse:source:test_source";
 
-/// One platform stand-in and media server for the suite; each test logs in again, which also
-/// drops the previous test's publisher on the server.
-class PublishTest : public ::testing::Test {
+class PublishTest : public avtest::PublishingSuite {
 protected:
-    static void SetUpTestSuite() { s_environment = new PublishEnvironment(); }
-    static void TearDownTestSuite() {
-        delete s_environment;
-        s_environment = nullptr;
-    }
-
-    void SetUp() override {
-        ASSERT_TRUE(s_environment->platform->running());
-        s_environment->writeLibraryConfig();
-        s_environment->login(m_userId, m_userSig);
-    }
-
     std::string playUrl(const std::string& streamName) const {
         return s_environment->media->rtmpUrl() + "/" + streamName;
     }
-
-    static PublishEnvironment* s_environment;
-    Library m_library;
-    std::string m_userId;
-    std::string m_userSig;
 };
-
-PublishEnvironment* PublishTest::s_environment = nullptr;
 
 bool isPublishing(const AVStreamStats& stats) {
     return stats.publishing;
@@ -208,7 +185,9 @@ TEST_F(PublishTest, SwitchingToTheScreenKeepsTheStreamAndChangesItsSize) {
     EXPECT_EQ(after.streamName, before.streamName);
     EXPECT_EQ(after.reconnects, before.reconnects);
 
-    const mediatest::ProbedStream probed = mediatest::probeStream(playUrl(after.streamName));
+    // The probe estimates the frame rate from 20 pictures; a 1080p screen stream makes them
+    // slowly on a busy machine under a sanitizer, so this probe gets more time than the others.
+    const mediatest::ProbedStream probed = mediatest::probeStream(playUrl(after.streamName), 60);
     EXPECT_EQ(probed.videoCodec, "h264");
     EXPECT_EQ(probed.width, 1920);
     EXPECT_EQ(probed.height, 1080);

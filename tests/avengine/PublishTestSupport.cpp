@@ -42,6 +42,8 @@ int selectAndWait(avengine::AVDeviceMgr* manager, Recorder& recorder, const std:
 
 }  // namespace
 
+PublishEnvironment* PublishingSuite::s_environment = nullptr;
+
 PublishEnvironment::PublishEnvironment() {
     media = std::make_unique<MediaServerProcess>();
     platform = std::make_unique<vantrel::testsupport::PlatformProcess>(std::string(), false,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 
@@ -35,6 +37,28 @@ public:
 
 private:
     std::string m_previousDir;
+};
+
+/// A suite against one PublishEnvironment, made for the suite; each test logs in again, which
+/// also drops the previous test's publisher on the server.
+class PublishingSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_environment = new PublishEnvironment(); }
+    static void TearDownTestSuite() {
+        delete s_environment;
+        s_environment = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(s_environment->platform->running());
+        s_environment->writeLibraryConfig();
+        s_environment->login(m_userId, m_userSig);
+    }
+
+    static PublishEnvironment* s_environment;
+    Library m_library;
+    std::string m_userId;
+    std::string m_userSig;
 };
 
 /// The room every PublishingMember enters.

@@ -6,53 +6,21 @@
 // Usage: avengine_room_member WORKING_FOLDER IDENTIFIER RELATION_ID
 // The user signature comes on the first line of standard input, never on the command line.
 
-#include <dlfcn.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <cstdio>
 #include <iostream>
-#include <mutex>
 #include <string>
 
+#include "MemberProgram.h"
 #include "avengine/avengine.h"
 
 using namespace avengine;
 
 namespace {
 
-std::mutex g_outputMutex;
-
-void print(const std::string& line) {
-    std::lock_guard<std::mutex> lock(g_outputMutex);
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
-
-/// Waits for the one completion a step of the walk-through expects.
-class Completion {
-public:
-    void done(int result) {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_result = result;
-            m_done = true;
-        }
-        m_changed.notify_all();
-    }
-    int wait() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_done; });
-        m_done = false;
-        return m_result;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_done = false;
-    int m_result = 0;
-};
+using memberprogram::Completion;
+using memberprogram::print;
 
 class PrintingDelegate final : public AVRoomMulti::Delegate {
 public:
@@ -88,25 +56,11 @@ int main(int argc, char** argv) {
         std::perror("chdir");
         return 2;
     }
-    std::string userSig;
-    std::getline(std::cin, userSig);
-
-    void* library = dlopen(AVENGINE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        std::fprintf(stderr, "%s\n", dlerror());
+    memberprogram::StartedContext library(argv[2]);
+    AVContext* context = library.context();
+    if (!context) {
         return 2;
     }
-    auto create = reinterpret_cast<CreateContextFn>(dlsym(library, kCreateContextName));
-    auto destroy = reinterpret_cast<DestroyContextFn>(dlsym(library, kDestroyContextName));
-
-    AVContext::Config config;
-    config.identifier = argv[2];
-    config.userSig = userSig;
-    AVContext* context = create(&config);
-    Completion started;
-    context->start([](int result, void* data) { static_cast<Completion*>(data)->done(result); },
-                   &started);
-    started.wait();
 
     PrintingDelegate delegate;
     AVRoomMulti::EnterParam param;
@@ -114,14 +68,7 @@ int main(int argc, char** argv) {
     param.createRoom = false;
     context->enterRoom(&delegate, param);
     if (delegate.entered.wait() == 0) {
-        AVDeviceMgr* video = context->getVideoDeviceMgr();
-        Completion opened;
-        video->setDeviceOperationCallback(
-            [](AVDeviceMgr*, AVDevice::DeviceOperation, const std::string&, int result,
-               void* data) { static_cast<Completion*>(data)->done(result); },
-            &opened);
-        video->selectInputDevice("test-pattern:0", true);
-        print("camera " + std::to_string(opened.wait()));
+        print("camera " + std::to_string(memberprogram::openTestPatternCamera(context)));
 
         // Stays in the room until the test closes standard input.
         std::string line;
@@ -135,7 +82,5 @@ int main(int argc, char** argv) {
         context->exitRoom();
         delegate.exited.wait();
     }
-    destroy(context);
-    dlclose(library);
     return 0;
 }

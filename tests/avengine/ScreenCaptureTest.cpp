@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "CaptureDesk.h"
 
 using namespace avengine;
@@ -345,3 +348,35 @@ INSTANTIATE_TEST_SUITE_P(
         TargetErrorCase{"PrimaryMonitor", monitorTarget(""), 0},
         TargetErrorCase{"RegionOffTheScreen", regionTarget(5000, 5000, 5100, 5100), 0}),
     [](const ::testing::TestParamInfo<TargetErrorCase>& info) { return info.param.name; });
+
+// Every listing and picture opens a connection of its own and closes it, here on two threads at
+// once and with no capture holding a connection meanwhile: the X libraries' process-wide state
+// must survive connections coming and going on other threads (a fault there corrupts the heap,
+// which the repetition makes show as a crash).
+TEST(AvEngineScreenSources, ListingsAndPicturesOnTwoThreadsAtOnce) {
+    CaptureDesk desk;
+    ASSERT_TRUE(desk.ready());
+    desk.desktop->createWindow(1200, 200, 300, 200, 0x3366cc, "Shared");
+    constexpr int kRounds = 200;
+    std::atomic<int> pictures{0};
+    std::thread pictureTaker([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            std::vector<uint8_t> bgr;
+            int width = 0, height = 0;
+            if (desk.screen->grabCaptureThumbnail("monitor:right", 96, 60, bgr, width, height) ==
+                0) {
+                ++pictures;
+            }
+        }
+    });
+    int listings = 0;
+    for (int i = 0; i < kRounds; ++i) {
+        std::vector<AVCaptureSource> sources;
+        if (desk.screen->listCaptureSources(sources) == 0 && sources.size() == 3) {
+            ++listings;
+        }
+    }
+    pictureTaker.join();
+    EXPECT_EQ(listings, kRounds);
+    EXPECT_EQ(pictures, kRounds);
+}

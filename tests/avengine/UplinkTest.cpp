@@ -17,7 +17,6 @@ extern "C" {
 #include "PublishTestSupport.h"
 
 using namespace avengine;
-using avtest::PublishEnvironment;
 using avtest::PublishingMember;
 
 namespace {
@@ -95,22 +94,12 @@ size_t occurrences(const std::string& within, const std::string& text) {
 }
 
 /// One platform stand-in and media server for the suite; each test logs the teacher in again.
-class UplinkTest : public ::testing::Test {
+class UplinkTest : public avtest::PublishingSuite {
 protected:
     static void SetUpTestSuite() {
         // The player tried here would write to stderr.
         av_log_set_level(AV_LOG_QUIET);
-        s_environment = new PublishEnvironment();
-    }
-    static void TearDownTestSuite() {
-        delete s_environment;
-        s_environment = nullptr;
-    }
-
-    void SetUp() override {
-        ASSERT_TRUE(s_environment->platform->running());
-        s_environment->writeLibraryConfig();
-        s_environment->login(m_userId, m_userSig);
+        PublishingSuite::SetUpTestSuite();
     }
 
     /// The stream name the platform issued to this login in the members' room: the test
@@ -145,14 +134,7 @@ protected:
         return stream != std::string::npos &&
                stream < statistics.find("</application>", application);
     }
-
-    static PublishEnvironment* s_environment;
-    avtest::Library m_library;
-    std::string m_userId;
-    std::string m_userSig;
 };
-
-PublishEnvironment* UplinkTest::s_environment = nullptr;
 
 struct RoleRow {
     const char* role;

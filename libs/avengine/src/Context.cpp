@@ -90,7 +90,7 @@ void Context::runEnter(AVRoomMulti::Delegate* delegate, AVRoomMulti::EnterParam 
         if (result == kOk) {
             m_entry = std::move(entry);
             m_state = State::InRoom;
-            m_videoCtrl->setRoomMedia(true, m_entry->pipeline.get());
+            m_videoCtrl->setRoomMedia(true, m_entry->pipeline.get(), m_entry->recording);
         } else {
             m_state = State::Started;
         }
@@ -122,6 +122,11 @@ std::unique_ptr<Context::Entry> Context::makeEntry(AVRoomMulti::Delegate* delega
         pipeline = entry->pipeline.get();
         room->setRoleListener([pipeline](const std::string& role) { pipeline->setRole(role); });
     }
+    entry->recording = std::make_shared<LocalRecording>(
+        m_callbacks, pipeline ? &pipeline->recordingTap() : nullptr,
+        library.recordingFreeSpaceFile.empty()
+            ? media::FreeSpaceReader(media::readVolumeFreeSpace)
+            : media::freeSpaceFromFile(library.recordingFreeSpaceFile));
 
     devices::BackendOptions backendOptions;
     backendOptions.testPatternPresenceFile = library.testPatternPresenceFile;
@@ -277,11 +282,13 @@ void Context::runExit(bool notify) {
     if (!entry) {
         return;
     }
+    // Finished and told while everything it recorded from is still there.
+    entry->recording->end();
     entry->audio->shutdown();
     entry->video->shutdown();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_videoCtrl->setRoomMedia(false, nullptr);
+        m_videoCtrl->setRoomMedia(false, nullptr, nullptr);
     }
     // Stopped while the room is still joined, so that the end of the stream is announced.
     if (entry->pipeline) {

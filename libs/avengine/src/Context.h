@@ -10,6 +10,7 @@
 #include "CallbackThread.h"
 #include "Controls.h"
 #include "DeviceManager.h"
+#include "LocalRecording.h"
 #include "Room.h"
 #include "avengine/AVContext.h"
 #include "config/LibraryConfig.h"
@@ -54,6 +55,8 @@ private:
         /// The own stream; null when publishing is off. Declared after the room, which it
         /// announces the stream to, and before the devices, which feed it.
         std::unique_ptr<media::MediaPipeline> pipeline;
+        /// Attached to the pipeline's tap: declared after it, so it goes first.
+        std::shared_ptr<LocalRecording> recording;
         std::shared_ptr<AudioDeviceManager> audio;
         std::shared_ptr<VideoDeviceManager> video;
         AVRoomMulti::Delegate* delegate = nullptr;

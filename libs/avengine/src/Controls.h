@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
+#include "LocalRecording.h"
 #include "avengine/AVControl.h"
 #include "avengine/AVError.h"
 #include "avengine/VideoFrame.h"
@@ -41,9 +43,9 @@ private:
     std::atomic<bool> m_echoCancellation{false};
 };
 
-/// Which local videos are being sent, which of them the own stream carries, and the stream's
-/// figures. The context updates it as devices open and close and as rooms are entered and
-/// left. Callable from any thread.
+/// Which local videos are being sent, which of them the own stream carries, the stream's
+/// figures and its local recording. The context updates it as devices open and close and as
+/// rooms are entered and left. Callable from any thread.
 class VideoCtrl final : public AVVideoCtrl {
 public:
     bool isCameraVideoSending() const override { return m_camera; }
@@ -70,15 +72,37 @@ public:
         return kOk;
     }
 
+    int startLocalRecording(const std::string& path, uint64_t minFreeBytes,
+                            LocalRecordingCallback callback, void* data) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_inRoom || !m_recording) {
+            return kErrNotInRoom;
+        }
+        return m_recording->start(path, minFreeBytes, callback, data);
+    }
+
+    int stopLocalRecording() override {
+        std::shared_ptr<LocalRecording> recording;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            recording = m_recording;
+        }
+        // Finished without the lock: the figures stay readable while the queue is written.
+        return recording ? recording->stop() : kErrNotStarted;
+    }
+
     void setCameraVideoSending(bool on) { m_camera = on; }
     void setScreenVideoSending(bool on) { m_screen = on; }
 
-    /// The room entry's stream (null with publishing off). Cleared before the pipeline is
-    /// stopped and dropped; once this returns no call into the old pipeline is running.
-    void setRoomMedia(bool inRoom, media::MediaPipeline* pipeline) {
+    /// The room entry's stream (null with publishing off) and local recording. Cleared before
+    /// the pipeline is stopped and dropped; once this returns no call into the old pipeline is
+    /// running.
+    void setRoomMedia(bool inRoom, media::MediaPipeline* pipeline,
+                      std::shared_ptr<LocalRecording> recording) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_inRoom = inRoom;
         m_pipeline = pipeline;
+        m_recording = std::move(recording);
         if (m_pipeline) {
             m_pipeline->selectSource(m_sendingSource);
         }
@@ -93,6 +117,7 @@ private:
     bool m_inRoom = false;
     int m_sendingSource = kVideoSrcTypeCamera;
     media::MediaPipeline* m_pipeline = nullptr;
+    std::shared_ptr<LocalRecording> m_recording;
 };
 
 }  // namespace avengine

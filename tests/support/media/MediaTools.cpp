@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -129,6 +131,37 @@ double probeDuration(const std::string& path) {
                                        "-of", "default=noprint_wrappers=1:nokey=1", path},
                                       20);
     return result.status == 0 ? std::atof(result.output.c_str()) : -1;
+}
+
+PlayedFile playFile(const std::string& path) {
+    PlayedFile played;
+    played.codecs = probeCodecs(path, 20);
+    const ToolResult packets = runTool({"ffprobe", "-v", "error", "-show_entries",
+                                        "packet=pts_time,duration_time", "-of", "csv=p=0", path},
+                                       60);
+    if (packets.status != 0) {
+        return played;
+    }
+    double first = 1e18;
+    double last = -1e18;
+    std::istringstream lines(packets.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        double pts = 0;
+        double duration = 0;
+        if (std::sscanf(line.c_str(), "%lf,%lf", &pts, &duration) >= 1) {
+            first = std::min(first, pts);
+            last = std::max(last, pts + duration);
+        }
+    }
+    if (last >= first) {
+        played.seconds = last - first;
+    }
+    // A player that meets a damaged packet reports it; -xerror makes that the exit status.
+    const ToolResult decoded = runTool(
+        {"ffmpeg", "-nostdin", "-v", "error", "-xerror", "-i", path, "-f", "null", "-"}, 120);
+    played.decodes = decoded.status == 0;
+    return played;
 }
 
 Publisher::Publisher(const std::string& url, int seconds) {

@@ -38,6 +38,17 @@ std::set<std::string> probeCodecs(const std::string& url, int seconds = 20);
 /// The duration in seconds ffprobe reads from a file's container; negative when unreadable.
 double probeDuration(const std::string& path);
 
+/// How long a recorded file plays, as a player finds out by reading every packet (a file cut
+/// short has no duration in its container): from the first packet's time to the end of the last,
+/// in seconds, over all tracks; negative when it cannot be read. `decodes` tells whether every
+/// packet decoded without an error.
+struct PlayedFile {
+    double seconds = -1;
+    bool decodes = false;
+    std::set<std::string> codecs;
+};
+PlayedFile playFile(const std::string& path);
+
 /// Publishes a moving test picture with sound (H.264 + AAC, 640x360, 25 fps, real time) to an
 /// RTMP URL with the ffmpeg command, in the background, until stop() or the destructor.
 /// The URL carries the stream key: it is never printed.

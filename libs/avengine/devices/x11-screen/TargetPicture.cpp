@@ -4,6 +4,11 @@
 #include "MonitorList.h"
 
 namespace avengine::devices {
+namespace {
+
+constexpr std::chrono::seconds kAreaLifetime{1};
+
+}  // namespace
 
 TargetPicture::TargetPicture(XConnection& connection)
     : m_connection(connection), m_reader(connection) {
@@ -12,6 +17,7 @@ TargetPicture::TargetPicture(XConnection& connection)
 
 void TargetPicture::setTarget(const AVCaptureTarget& target) {
     m_target = target;
+    m_areaKnown = false;
     Window window = 0;
     if (target.kind == AVCaptureTarget::Window && parseWindowSourceId(target.sourceId, window)) {
         m_desktop.reset();
@@ -46,6 +52,36 @@ TargetPicture::Result TargetPicture::take(BgrCanvas& canvas) {
                : result == WindowPicture::Result::Gone ? Result::WindowGone
                                                        : Result::Failed;
     }
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_areaKnown || now - m_areaAskedAt >= kAreaLifetime) {
+        refreshArea(now);
+    }
+    Result result = takeArea(canvas);
+    if (result == Result::Failed && m_connection.alive()) {
+        // The screen may have shrunk since the area was asked: ask again and try once more.
+        refreshArea(now);
+        result = takeArea(canvas);
+    }
+    return result;
+}
+
+TargetPicture::Result TargetPicture::takeArea(BgrCanvas& canvas) {
+    if (!m_connection.alive()) {
+        return Result::Failed;
+    }
+    if (m_area.empty()) {
+        return Result::Empty;
+    }
+    return m_desktop->take(m_area, canvas) ? Result::Taken : Result::Failed;
+}
+
+void TargetPicture::refreshArea(std::chrono::steady_clock::time_point now) {
+    m_area = askArea();
+    m_areaAskedAt = now;
+    m_areaKnown = true;
+}
+
+PixelRect TargetPicture::askArea() {
     PixelRect area;
     if (m_target.kind == AVCaptureTarget::Region) {
         area = {m_target.left, m_target.top, m_target.right - m_target.left,
@@ -58,14 +94,7 @@ TargetPicture::Result TargetPicture::take(BgrCanvas& canvas) {
             area = monitor->rect;
         }
     }
-    area = area.intersected(screenRect(m_connection));
-    if (!m_connection.alive()) {
-        return Result::Failed;
-    }
-    if (area.empty()) {
-        return Result::Empty;
-    }
-    return m_desktop->take(area, canvas) ? Result::Taken : Result::Failed;
+    return area.intersected(screenRect(m_connection));
 }
 
 AVCaptureTarget TargetPicture::monitorOfLostWindow() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -41,6 +42,12 @@ public:
     AVCaptureTarget monitorOfLostWindow();
 
 private:
+    /// The desktop area of a monitor or region target, clipped to the screen.
+    PixelRect askArea();
+    void refreshArea(std::chrono::steady_clock::time_point now);
+    /// The picture of m_area.
+    Result takeArea(BgrCanvas& canvas);
+
     XConnection& m_connection;
     DrawableReader m_reader;
     AVCaptureTarget m_target;
@@ -50,6 +57,11 @@ private:
     std::unique_ptr<WindowPicture> m_window;
     /// Where the shared window was last seen.
     PixelRect m_lastWindowRect;
+    /// The area of a monitor or region target, asked anew at most once a second: the monitors
+    /// seldom change, and asking takes several round trips, too many for every picture.
+    PixelRect m_area;
+    std::chrono::steady_clock::time_point m_areaAskedAt;
+    bool m_areaKnown = false;
 };
 
 }  // namespace avengine::devices

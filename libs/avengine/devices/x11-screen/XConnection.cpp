@@ -1,5 +1,7 @@
 #include "XConnection.h"
 
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xge.h>
 #include <dlfcn.h>
 
 #include <chrono>
@@ -73,6 +75,13 @@ void chainIoErrorHandler() {
 
 std::unique_ptr<XConnection> XConnection::open() {
     chainIoErrorHandler();
+    if (!keepExtensionTables()) {
+        return nullptr;
+    }
+    return connect();
+}
+
+std::unique_ptr<XConnection> XConnection::connect() {
     // A busy server can refuse a connection for a moment (its listen queue is full), so a
     // refused connection is tried again a few times.
     for (int attempt = 0; attempt < 10; ++attempt) {
@@ -82,6 +91,27 @@ std::unique_ptr<XConnection> XConnection::open() {
         std::this_thread::sleep_for(std::chrono::milliseconds(20 * (attempt + 1)));
     }
     return nullptr;
+}
+
+bool XConnection::keepExtensionTables() {
+    static std::mutex mutex;
+    // Never deleted: it must outlive every other connection of the process.
+    static XConnection* keeper = nullptr;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (keeper) {
+        return true;
+    }
+    std::unique_ptr<XConnection> connection = connect();
+    if (!connection) {
+        return false;
+    }
+    // Each call enters the display in its library's table, making the table on the way; the
+    // Generic Event table takes the display whether or not the server has the extension.
+    int eventBase = 0, errorBase = 0;
+    XGEQueryExtension(connection->display(), &eventBase, &errorBase);
+    XShmQueryExtension(connection->display());
+    keeper = connection.release();
+    return true;
 }
 
 XConnection::XConnection(Display* display)
@@ -98,7 +128,15 @@ XConnection::XConnection(Display* display)
         XESetWireToError(display, code, swallowError);
     }
     XSetIOErrorExitHandler(
-        display, [](Display*, void* self) { static_cast<XConnection*>(self)->m_broken = true; },
+        display,
+        [](Display* broken, void* self) {
+            static_cast<XConnection*>(self)->m_broken = true;
+            // Xlib releases the display's lock before asking this handler and, as the handler
+            // returns, goes back to the interrupted call, which releases the lock once more on
+            // its way out. Taken again here, the lock stays balanced; other threads are kept out
+            // by the hold Xlib gave this thread on the broken display.
+            LockDisplay(broken);
+        },
         this);
 }
 

@@ -21,6 +21,17 @@ namespace avengine::devices {
 /// the process-wide I/O error handler is chained once, before the library's first connection,
 /// passing every other connection's loss on to the handler installed before it.
 ///
+/// The extension libraries keep state shared by all displays of the process, which two threads
+/// must not make or unmake at once: libXext makes its tables of displays (that of MIT-SHM, and that
+/// of the Generic Event Extension, where every extension of libXext and libXrandr enters its
+/// display) on first use without a lock, and frees the Generic Event table, again without a lock,
+/// when the last display in it closes. A connection closing on one thread while another thread's
+/// connection meets its first extension would have libXext write into freed memory that the heap
+/// may already have handed to another connection. So before its first connection the library
+/// opens one that enters both tables and is never closed: the tables exist before two threads can
+/// need them and never empty. That connection is only one more client of the server; it sends
+/// nothing after its start, so it never meets a lost server either.
+///
 /// Used by one thread at a time; connections of other threads are independent. Once broken,
 /// Xlib leaves the display to the thread that met the break (another thread's call would wait
 /// for ever), so the owners send nothing on a broken connection any more and it is not closed:
@@ -52,6 +63,11 @@ public:
 
 private:
     explicit XConnection(Display* display);
+    /// Connects, trying again while the server refuses; null when there is no display.
+    static std::unique_ptr<XConnection> connect();
+    /// Opens, once, the connection that keeps the extensions' shared tables (see above); false
+    /// when there is no display.
+    static bool keepExtensionTables();
 
     Display* m_display = nullptr;
     Window m_root = 0;

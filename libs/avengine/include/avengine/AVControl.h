@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace avengine {
 
@@ -67,6 +68,41 @@ public:
     /// Reads the figures of the own member's stream. Returns 0, or kErrNotInRoom outside a
     /// room (stats untouched).
     virtual int getStreamStats(AVStreamStats& stats) const = 0;
+
+    /// Tells, exactly once per startLocalRecording that returned 0, on the context's callback
+    /// thread, how the recording ended: 0 (stopLocalRecording, or the room was exited),
+    /// kErrRecordingDiskFull or kErrRecordingFailed, with the files written (each complete and
+    /// playable), in order. After kErrRecordingFailed the last of them ends with the last
+    /// fragment written whole before the failure. Empty when the stream had no picture
+    /// meanwhile (no camera or screen on, or publishing off).
+    using LocalRecordingCallback = void (*)(int result, const std::vector<std::string>& files,
+                                            void* data);
+    /// Writes the own member's published stream to a local MP4 file at `path`: the same
+    /// compressed packets the media server gets (nothing is encoded twice), from the next key
+    /// frame on (one is asked for at once), also while the link to the media server is down.
+    /// The file is fragmented, each fragment written out and synced to the disk once complete
+    /// (at most a second long), so a crash or a power loss loses at most the last two seconds
+    /// and leaves a playable file. A change of the picture's size, or the stream stopping and
+    /// starting again, goes on in a new file beside it: "<name> (2).mp4", "<name> (3).mp4"...
+    /// An existing file is never overwritten: the name then takes the next free number. The
+    /// first file is created at once (empty until the first picture; removed again when none
+    /// came). The free space of the file's volume is checked at the start and about every
+    /// second: below minFreeBytes the recording is finished (the file stays complete) and ends
+    /// with kErrRecordingDiskFull, as it does when a write finds the volume full. A disk too
+    /// slow for the stream costs whole groups of pictures, never the stream's own pace. Returns
+    /// kErrNotInRoom, kErrBusy (a recording runs), kErrInvalidArgument (path empty, not ending
+    /// in ".mp4" in any case or with no name before it, or its folder missing),
+    /// kErrRecordingDiskFull, kErrRecordingFailed (the file cannot be created), else 0 and the
+    /// callback follows (a null callback is allowed: the end is then not told).
+    virtual int startLocalRecording(const std::string& path, uint64_t minFreeBytes,
+                                    LocalRecordingCallback callback, void* data) = 0;
+    /// Finishes the recording: what is queued is written and the file closed with its index
+    /// before this returns; the callback follows on the callback thread with 0, or with the
+    /// failure that ended the recording just before (called on that thread, it follows once
+    /// the current callback has returned). Exiting the room, and destroying the context, does
+    /// the same before the exit's completion. Returns kErrNotStarted when no recording runs
+    /// (one that ended by itself is told by its callback alone), else 0.
+    virtual int stopLocalRecording() = 0;
 
 protected:
     virtual ~AVVideoCtrl() = default;

@@ -44,6 +44,10 @@ enum AVError : int {
     kErrMediaConnectionLost = 1405,
     /// The encoder could not be opened or failed.
     kErrMediaEncoderFailed = 1406,
+    /// The volume of a local recording has less free space than the recording needs.
+    kErrRecordingDiskFull = 1501,
+    /// A local recording's file could not be created or written.
+    kErrRecordingFailed = 1502,
 };
 
 }  // namespace avengine

@@ -97,6 +97,8 @@ bool LibraryConfig::load(const std::string& path) {
             probeUrl = withoutTrailingSlash(value);
         } else if (key == "test_pattern.presence_file") {
             testPatternPresenceFile = value;
+        } else if (key == "recording.free_space_file") {
+            recordingFreeSpaceFile = value;
         } else if (key == "test_pattern.busy") {
             if (value == "on" || value == "off") {
                 testPatternBusy = value == "on";

@@ -25,6 +25,8 @@ namespace avengine {
 /// [test_pattern]
 /// presence_file =           ; set: the test-pattern camera is plugged in while this file exists
 /// busy = off                ; on: opening the test-pattern camera answers kErrDeviceBusy
+/// [recording]
+/// free_space_file =         ; set: local recordings read their volume's free space from it
 /// ```
 ///
 /// A value that does not parse keeps its default. Plain data; copy freely.
@@ -52,6 +54,9 @@ struct LibraryConfig {
     /// always present), and a camera that another program seems to hold.
     std::string testPatternPresenceFile;
     bool testPatternBusy = false;
+    /// Test hook of the local recording: a file holding the free space, in bytes, that the
+    /// recordings see instead of their volume's (empty: the volume's).
+    std::string recordingFreeSpaceFile;
 
     /// Reads `path` over the defaults; false (and the defaults) when it cannot be read.
     bool load(const std::string& path);

@@ -17,7 +17,8 @@ struct VideoFormat {
     std::vector<uint8_t> extradata;
 };
 
-/// The same for the audio encoder.
+/// The same for the audio encoder. Each run of the encoder (from a start of the stream to its
+/// stop, with a clock of its own starting at 0) makes its own.
 struct AudioFormat {
     int sampleRate = 0;
     int channels = 0;
@@ -26,7 +27,8 @@ struct AudioFormat {
     std::vector<uint8_t> extradata;
 };
 
-/// One compressed picture or sound frame on its way from the encoder to the sender.
+/// One compressed picture or sound frame on its way from the encoder to the sender and the
+/// local recording.
 /// Timestamps are milliseconds on the pipeline's clock.
 struct EncodedPacket {
     enum class Kind { Video, Audio };
@@ -38,6 +40,9 @@ struct EncodedPacket {
     std::vector<uint8_t> data;
     /// Set on video packets.
     std::shared_ptr<const VideoFormat> videoFormat;
+    /// Set on every packet: the sound of the encoder run the packet comes from. Packets whose
+    /// audio formats are different objects count on different clocks.
+    std::shared_ptr<const AudioFormat> audioFormat;
 };
 
 }  // namespace avengine::media

@@ -26,13 +26,22 @@ struct PacketDeleter {
 struct ScaleContextDeleter {
     void operator()(SwsContext* context) const { sws_freeContext(context); }
 };
-/// An output (muxing) context together with its I/O: the I/O is closed, then the context freed.
+/// An output (muxing) context together with the I/O it opened: the I/O is closed, then the
+/// context freed. I/O the caller made (AVFMT_FLAG_CUSTOM_IO) stays the caller's.
 struct OutputContextDeleter {
     void operator()(AVFormatContext* context) const {
-        if (context->pb && !(context->oformat->flags & AVFMT_NOFILE)) {
+        if (context->pb && !(context->flags & AVFMT_FLAG_CUSTOM_IO) &&
+            !(context->oformat->flags & AVFMT_NOFILE)) {
             avio_closep(&context->pb);
         }
         avformat_free_context(context);
+    }
+};
+/// I/O made with avio_alloc_context: its buffer (which FFmpeg may have replaced) and itself.
+struct IoContextDeleter {
+    void operator()(AVIOContext* context) const {
+        av_freep(&context->buffer);
+        avio_context_free(&context);
     }
 };
 struct DictionaryDeleter {
@@ -44,6 +53,7 @@ using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 using ScaleContextPtr = std::unique_ptr<SwsContext, ScaleContextDeleter>;
 using OutputContextPtr = std::unique_ptr<AVFormatContext, OutputContextDeleter>;
+using IoContextPtr = std::unique_ptr<AVIOContext, IoContextDeleter>;
 
 /// FFmpeg's text for an error code.
 inline std::string ffmpegErrorText(int code) {

@@ -16,9 +16,9 @@ constexpr size_t kMaxMicSamples = AudioEncoder::kSampleRate * 3 / 10;
 constexpr auto kSoundPeriod = std::chrono::milliseconds(10);
 }  // namespace
 
-MediaEncoder::MediaEncoder(PacketQueue& queue, StreamStatistics& stats,
+MediaEncoder::MediaEncoder(PacketQueue& queue, RecordingTap& recording, StreamStatistics& stats,
                            const VideoProfile& cameraProfile)
-    : m_queue(queue), m_stats(stats), m_cameraProfile(cameraProfile) {
+    : m_queue(queue), m_recording(recording), m_stats(stats), m_cameraProfile(cameraProfile) {
     m_thread = std::thread([this] { runGuarded("avengine-encoder", [this] { run(); }); });
 }
 
@@ -137,7 +137,10 @@ void MediaEncoder::run() {
 
         lock.unlock();
         if (hasPicture) {
-            const bool keyRequested = m_queue.takeKeyFrameRequest();
+            // Both requests are taken: one key frame serves the sender and the recording.
+            const bool senderWantsKey = m_queue.takeKeyFrameRequest();
+            const bool recordingWantsKey = m_recording.takeKeyFrameRequest();
+            const bool keyRequested = senderWantsKey || recordingWantsKey;
             encodePicture(picture, profile, sourceChanged || keyRequested, packets);
             m_encodedSource = source;
         }
@@ -145,6 +148,8 @@ void MediaEncoder::run() {
             encodeSound(samples, packets);
         }
         for (auto& packet : packets) {
+            packet.audioFormat = m_audio.format();
+            m_recording.offer(packet);
             m_queue.push(std::move(packet));
         }
         lock.lock();

@@ -12,6 +12,7 @@
 #include "media/EncoderProfile.h"
 #include "media/MediaClock.h"
 #include "media/PacketQueue.h"
+#include "media/RecordingTap.h"
 #include "media/StreamStatistics.h"
 #include "media/VideoEncoder.h"
 
@@ -19,7 +20,8 @@ namespace avengine::media {
 
 /// The encoder thread: takes the newest picture of the source being sent and the microphone's
 /// sound (silence while it is closed, so the stream always has sound), encodes them with
-/// timestamps of one MediaClock and pushes the packets into the queue.
+/// timestamps of one MediaClock and pushes the packets into the queue, offering each to the
+/// local recording's tap first.
 ///
 /// Capture threads only copy into a slot and return: a picture not yet taken is replaced by a
 /// newer one. Sound is encoded 100 ms behind the clock, so that the microphone's fragments
@@ -29,8 +31,9 @@ namespace avengine::media {
 class MediaEncoder {
 public:
     /// Opens the audio encoder and starts the thread; throws std::runtime_error when the audio
-    /// encoder cannot be opened. queue and stats must outlive the object.
-    MediaEncoder(PacketQueue& queue, StreamStatistics& stats, const VideoProfile& cameraProfile);
+    /// encoder cannot be opened. queue, recording and stats must outlive the object.
+    MediaEncoder(PacketQueue& queue, RecordingTap& recording, StreamStatistics& stats,
+                 const VideoProfile& cameraProfile);
     ~MediaEncoder();
 
     MediaEncoder(const MediaEncoder&) = delete;
@@ -69,6 +72,7 @@ private:
     void encodeSound(const std::vector<int16_t>& samples, std::vector<EncodedPacket>& out);
 
     PacketQueue& m_queue;
+    RecordingTap& m_recording;
     StreamStatistics& m_stats;
     const MediaClock m_clock;
     AudioEncoder m_audio;

@@ -94,7 +94,7 @@ void MediaPipeline::update() {
         auto queue = std::make_unique<PacketQueue>();
         std::unique_ptr<MediaEncoder> encoder;
         try {
-            encoder = std::make_unique<MediaEncoder>(*queue, m_stats, m_profile);
+            encoder = std::make_unique<MediaEncoder>(*queue, m_recordingTap, m_stats, m_profile);
         } catch (const std::exception& error) {
             m_stats.setError(kErrMediaEncoderFailed, error.what());
             return;

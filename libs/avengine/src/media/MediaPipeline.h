@@ -11,6 +11,7 @@
 #include "media/EncoderProfile.h"
 #include "media/MediaEncoder.h"
 #include "media/PacketQueue.h"
+#include "media/RecordingTap.h"
 #include "media/RtmpPublisher.h"
 #include "media/StreamStatistics.h"
 
@@ -68,6 +69,10 @@ public:
     /// Stops the threads now (also done by the destructor).
     void stop();
 
+    /// Where a local recording attaches to get the packets of every run of the encoder;
+    /// lives as long as the pipeline.
+    RecordingTap& recordingTap() { return m_recordingTap; }
+
     AVStreamStats stats();
 
 private:
@@ -81,6 +86,8 @@ private:
     const AnnounceCallback m_announce;
     const LinkCallbacks m_link;
     StreamStatistics m_stats;
+    /// Declared before the encoder, which offers into it.
+    RecordingTap m_recordingTap;
     /// Set from a break until the next acceptance, across sender restarts.
     std::atomic<bool> m_streamLost{false};
 

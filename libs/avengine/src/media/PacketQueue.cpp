@@ -17,6 +17,9 @@ PacketQueue::PacketQueue(size_t softLimit, size_t hardLimit)
 void PacketQueue::push(EncodedPacket packet) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_closed) {
+            return;
+        }
         if (isVideo(packet)) {
             if (m_skipToKeyFrame && !packet.keyFrame) {
                 ++m_droppedVideo;
@@ -63,8 +66,22 @@ void PacketQueue::dropQueuedGroups() {
 
 bool PacketQueue::pop(EncodedPacket& packet) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_arrived.wait(lock, [this] { return m_stopped || !m_packets.empty(); });
-    if (m_stopped) {
+    m_arrived.wait(lock, [this] { return m_stopped || m_closed || !m_packets.empty(); });
+    return takeFront(packet);
+}
+
+PacketQueue::Taken PacketQueue::popUntil(EncodedPacket& packet,
+                                         std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_arrived.wait_until(lock, deadline,
+                              [this] { return m_stopped || m_closed || !m_packets.empty(); })) {
+        return Taken::TimedOut;
+    }
+    return takeFront(packet) ? Taken::Packet : Taken::Ended;
+}
+
+bool PacketQueue::takeFront(EncodedPacket& packet) {
+    if (m_stopped || m_packets.empty()) {
         return false;
     }
     packet = std::move(m_packets.front());
@@ -76,6 +93,14 @@ void PacketQueue::stop() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopped = true;
+    }
+    m_arrived.notify_all();
+}
+
+void PacketQueue::close() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closed = true;
     }
     m_arrived.notify_all();
 }

@@ -6,6 +6,7 @@
 #include "CrashReport.h"
 #include "avengine/AVError.h"
 #include "media/RtmpConnect.h"
+#include "media/StreamDescription.h"
 
 namespace avengine::media {
 
@@ -17,20 +18,6 @@ constexpr auto kConnectLimit = std::chrono::seconds(5);
 constexpr auto kWriteLimit = std::chrono::seconds(5);
 constexpr int kVideoIndex = 0;
 constexpr int kAudioIndex = 1;
-
-bool copyExtradata(AVCodecParameters* parameters, const std::vector<uint8_t>& extradata) {
-    if (extradata.empty()) {
-        return true;
-    }
-    parameters->extradata =
-        static_cast<uint8_t*>(av_mallocz(extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
-    if (!parameters->extradata) {
-        return false;
-    }
-    std::memcpy(parameters->extradata, extradata.data(), extradata.size());
-    parameters->extradata_size = static_cast<int>(extradata.size());
-    return true;
-}
 
 }  // namespace
 
@@ -154,24 +141,9 @@ RtmpPublisher::Outcome RtmpPublisher::connect(const EncodedPacket& first,
         return Outcome::Failed;
     }
     videoStream->time_base = AVRational{1, 1000};
-    AVCodecParameters* videoParameters = videoStream->codecpar;
-    videoParameters->codec_type = AVMEDIA_TYPE_VIDEO;
-    videoParameters->codec_id = AV_CODEC_ID_H264;
-    videoParameters->width = video.width;
-    videoParameters->height = video.height;
-    videoParameters->bit_rate = video.bitrate;
-    videoParameters->format = AV_PIX_FMT_YUV420P;
-    videoStream->avg_frame_rate = AVRational{video.fps, 1};
     audioStream->time_base = AVRational{1, 1000};
-    AVCodecParameters* audioParameters = audioStream->codecpar;
-    audioParameters->codec_type = AVMEDIA_TYPE_AUDIO;
-    audioParameters->codec_id = AV_CODEC_ID_AAC;
-    audioParameters->sample_rate = m_audioFormat->sampleRate;
-    av_channel_layout_default(&audioParameters->ch_layout, m_audioFormat->channels);
-    audioParameters->bit_rate = m_audioFormat->bitrate;
-    audioParameters->frame_size = m_audioFormat->frameSize;
-    if (!copyExtradata(videoParameters, video.extradata) ||
-        !copyExtradata(audioParameters, m_audioFormat->extradata)) {
+    if (!describeVideoStream(videoStream, video) ||
+        !describeAudioStream(audioStream, *m_audioFormat)) {
         m_stats.setError(kErrMediaEncoderFailed, "out of memory for the stream");
         return Outcome::Failed;
     }

@@ -8,7 +8,8 @@
 namespace avtest {
 
 /// An Xvfb of its own: -displayfd makes the server choose a free display number and write it
-/// to the pipe once it accepts connections, so there is nothing to poll for.
+/// to the pipe once it accepts connections, so there is nothing to poll for. The server ends
+/// with the test process even when that dies without running destructors.
 class XvfbServer {
 public:
     /// `screen` as Xvfb's -screen 0 takes it; `arguments` are added to the command line.
