@@ -10,6 +10,7 @@
 #include "app/Fonts.h"
 #include "app/Globals.h"
 #include "app/Logging.h"
+#include "app/OwnWindowsExclusion.h"
 #include "app/QtTranslations.h"
 #include "app/SmoothnessProbe.h"
 #include "app/StartupProbe.h"
@@ -20,10 +21,35 @@
 #include "controller/MicrophoneMeter.h"
 #include "controller/PreflightSteps.h"
 #include "controller/RecordingFiles.h"
+#include "controller/ShareThumbnails.h"
 #include "session/CUserInfo.h"
 #include "update/MDownload.h"
 #include "video/PaintedItem.h"
 #include "webapi/CWebApi.h"
+
+namespace {
+/// The share picker's pictures, taken through the session's audio/video library.
+ShareThumbnails* makeShareThumbnails() {
+    return new ShareThumbnails(
+        [](const std::string& sourceId, int maxWidth, int maxHeight, std::vector<std::uint8_t>& bgr,
+           int& width, int& height) {
+            return g_userInfo->avWrapper.captureThumbnail(sourceId, maxWidth, maxHeight, bgr, width,
+                                                          height);
+        },
+        [] {
+            std::vector<avengine::AVCaptureSource> sources;
+            g_userInfo->avWrapper.listCaptureSources(sources);
+            std::vector<ShareThumbnails::Monitor> monitors;
+            for (const avengine::AVCaptureSource& source : sources) {
+                if (source.kind == avengine::AVCaptureSource::Monitor) {
+                    monitors.push_back(
+                        {source.id, QRect(source.left, source.top, source.width, source.height)});
+                }
+            }
+            return monitors;
+        });
+}
+}  // namespace
 
 int main(int argc, char* argv[]) {
     setUpLogging();
@@ -63,7 +89,14 @@ int main(int argc, char* argv[]) {
     PreflightSteps preflight(PreflightSteps::backendOf(g_userInfo->avWrapper));
     connectPreflight(preflight, *g_userInfo, microphoneMeter);
 
+    // The program's own windows never show in what the screen share broadcasts.
+    OwnWindowsExclusion ownWindowsExclusion([](std::vector<std::uint64_t> windows) {
+        g_userInfo->avWrapper.setExcludedWindows(std::move(windows));
+    });
+
     auto engine = std::make_unique<QQmlApplicationEngine>();
+    // The engine owns the provider.
+    engine->addImageProvider(QStringLiteral("share_thumbnail"), makeShareThumbnails());
     engine->rootContext()->setContextProperty(QStringLiteral("direct_opt"), g_directOpt);
     engine->rootContext()->setContextProperty(QStringLiteral("connection_health"),
                                               &connectionHealth);
@@ -73,6 +106,10 @@ int main(int argc, char* argv[]) {
     engine->rootContext()->setContextProperty(QStringLiteral("mic_meter"), &microphoneMeter);
     engine->rootContext()->setContextProperty(QStringLiteral("preflight"), &preflight);
     engine->rootContext()->setContextProperty(QStringLiteral("update_opt"), g_download);
+    engine->rootContext()->setContextProperty(QStringLiteral("share_sources"),
+                                              &g_directOpt->shareSources());
+    engine->rootContext()->setContextProperty(QStringLiteral("local_recording"),
+                                              &g_directOpt->localRecording());
     engine->load(QUrl(QStringLiteral("qrc:/main.qml")));
     const QList<QObject*> roots = engine->rootObjects();
     QQuickWindow* window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());

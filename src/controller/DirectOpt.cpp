@@ -38,6 +38,7 @@ DirectOpt::DirectOpt(QObject* parent) : QObject(parent), m_talkTimer(new QTimer(
                 }
             });
     connect(m_polling.get(), &LivePolling::questionsPolled, this, &DirectOpt::showQuestions);
+    makeSharingFacades();
 
     // The queues' lock (g_callbackQueues) is a plain mutex that needs no set-up before the
     // libraries' callbacks can use it.
@@ -117,6 +118,9 @@ void DirectOpt::tearDown() {
             session->IMLogout();
         }
     }
+    // Finished here rather than by the room's exit, so that the file is complete even when the
+    // exit does not get to run.
+    m_localRecording->broadcastEnded();
     if (session != nullptr) {
         session->avWrapper.exitRoom();
         session->avWrapper.closeScreen();

@@ -14,6 +14,8 @@
 #include "controller/DeviceFollower.h"
 #include "controller/DeviceNotices.h"
 #include "controller/LivePolling.h"
+#include "controller/LocalRecording.h"
+#include "controller/ShareSources.h"
 #include "session/CUserInfo.h"
 #include "session/DeviceEntry.h"
 #include "session/ErrorInfo.h"
@@ -63,6 +65,10 @@ public:
     /// What the live screen tells the teacher about devices that come and go; start-up publishes
     /// it to QML. Lives as long as the controller.
     DeviceNotices& deviceNotices() { return m_deviceNotices; }
+    /// What the screen share shows, and the local copy of each broadcast; start-up publishes
+    /// both to QML. They live as long as the controller.
+    ShareSources& shareSources() { return *m_shareSources; }
+    LocalRecording& localRecording() { return *m_localRecording; }
 
 signals:
     void send();
@@ -145,6 +151,11 @@ private:
     /// stops), closes the devices, leaves IM and leaves the room, in that order. Used when the
     /// application closes and when the account was taken over elsewhere.
     void tearDown();
+    /// Makes m_shareSources and m_localRecording (constructor).
+    void makeSharingFacades();
+    /// The title the local recording's file is named after: the one typed for this broadcast,
+    /// else the room's.
+    QString recordingTitle() const;
     /// Creates and starts the audio/video context; the outcome arrives in context_slot.
     void startAvContext();
     /// Asks for the CDN push of `source` (0 camera, 1 screen).
@@ -192,6 +203,8 @@ private:
     DeviceFollower m_playerFollower{DeviceKind::Speaker};
     DeviceFollower m_cameraFollower{DeviceKind::Camera};
     DeviceNotices m_deviceNotices;
+    std::unique_ptr<ShareSources> m_shareSources;
+    std::unique_ptr<LocalRecording> m_localRecording;
     int m_currentSource = -1;  // 0 camera, 1 screen, -1 not chosen yet
     int m_pushedSource = 0;    // the source the running CDN push was started with
     bool m_live = false;

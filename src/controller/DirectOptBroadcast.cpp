@@ -93,6 +93,8 @@ void DirectOpt::enter_room_slot(int code, QString* msg) {
     }
     wrapper.openScreen(1, desktop.left(), desktop.top(), desktop.left() + desktop.width(),
                        desktop.top() + desktop.height(), 10);
+    // Then what the teacher shared last time, if that was not the whole primary monitor.
+    m_shareSources->applyRemembered();
     m_playerOpen = wrapper.openPlayer() == 0;
     if (!m_playerOpen) {
         showTeacherMessage("打开扬声器失败！");
@@ -110,6 +112,7 @@ bool DirectOpt::star_direct(int index) {
         return false;
     }
     m_live = true;
+    m_localRecording->broadcastStarted(recordingTitle());
     set_direct_data(index);
     g_userInfo->StartRecord(0);
     m_cameraRecordStarted = true;
@@ -219,6 +222,7 @@ bool DirectOpt::end_direct() {
         }
         m_live = false;
     }
+    m_localRecording->broadcastEnded();
     // The platform refuses the heartbeat of a broadcast that is over, and nothing is left to poll.
     m_polling->stop();
     return true;

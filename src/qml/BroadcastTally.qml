@@ -19,6 +19,9 @@ QtObject {
     // Filled in when the recordings have stopped, which may be after the end.
     property string recording: typeof recording_files !== "undefined" && recording_files
                                ? recording_files.summary : ""
+    // The teacher's own copy, known once its file is finished.
+    property string localRecording: typeof local_recording !== "undefined" && local_recording
+                                    ? local_recording.summary : ""
 
     function start() {
         startedAt = Date.now()
@@ -47,7 +50,8 @@ QtObject {
             coins: live ? live.gift_num : 0,
             questionsAnswered: live ? live.catch_num : 0,
             questionsIgnored: live ? Math.max(0, live.question_num - live.catch_num - live.residual_num) : 0,
-            recording: recording
+            recording: recording,
+            localRecording: localRecording
         }
     }
 

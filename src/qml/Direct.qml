@@ -32,6 +32,7 @@ Rectangle {
     property alias tally: broadcast_tally
     property alias summary_panel: summary_panel
     property alias preflight_dialog: preflight_dialog
+    property alias share_picker: share_picker
 
     signal hint_btn_click(int hint_type)
 
@@ -52,6 +53,11 @@ Rectangle {
     function openPreflight() {
         preflight_dialog.restorePreview = talk_hint ? talk_hint.preview_camera : null
         preflight_dialog.open()
+    }
+
+    // Asks what the screen share shows; `accepted` runs once the teacher has chosen.
+    function pickShare(accepted) {
+        share_picker.open(accepted)
     }
 
     function dock() {
@@ -330,6 +336,11 @@ Rectangle {
         id: preflight_dialog
         objectName: "preflight_dialog"
         opt: direct_main.opt
+        picker: share_picker
+    }
+
+    SharePicker {
+        id: share_picker
     }
 
     Item {

@@ -167,6 +167,15 @@ Window {
                 width: 100
                 height: 6
             }
+            // While docked the live screen is hidden: its notices (a shared window that closed,
+            // a recording that stopped) show here.
+            LiveNotices {
+                objectName: "float_notices"
+                anchors.top: parent.top
+                anchors.topMargin: 10
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: parent.width - 20
+            }
         }
 
         ConnectionLight {

@@ -100,9 +100,17 @@ Item {
         is_direct = !is_direct
     }
 
+    // A switch to the screen asks first what to share; the switch happens once that is chosen.
     function switchSource() {
         if (switch_lock.running)
             return
+        if (video_type === 0 && live)
+            live.pickShare(applySwitch)
+        else
+            applySwitch()
+    }
+
+    function applySwitch() {
         video_type = video_type === 0 ? 1 : 0
         if (opt.is_direct()) {
             if (video_type === 1 && live)
@@ -207,6 +215,12 @@ Item {
             anchors.top: parent.top
             anchors.topMargin: 16
             anchors.horizontalCenter: parent.horizontalCenter
+            z: 5
+        }
+
+        RecordingSwitch {
+            x: 12
+            y: 12
             z: 5
         }
 

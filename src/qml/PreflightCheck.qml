@@ -12,6 +12,9 @@ Item {
     property var opt: direct_opt
     // The camera preview to hand the controller back when the dialog closes.
     property var restorePreview: null
+    // What the screen share shows, and the live screen's picker of it.
+    property var shares: typeof share_sources !== "undefined" ? share_sources : null
+    property var picker: null
     // "checking" or "summary".
     property string stage: "checking"
     // The tone played and the answer awaited.
@@ -29,6 +32,8 @@ Item {
         toneFailed = false
         if (check)
             check.begin()
+        if (shares)
+            shares.refresh()
         opt.m_preview_camera = preview_camera
         visible = true
     }
@@ -252,6 +257,35 @@ Item {
                         color: dialog.check && Logic.uplinkGood(dialog.check.uplinkState, dialog.check.uplinkResult,
                                                                dialog.check.measuredKbps, dialog.check.neededKbps)
                                ? "#01a938" : "#686767"
+                    }
+                }
+                // What the screen share will show, and the picker to change it.
+                Row {
+                    visible: dialog.shares !== null
+                    spacing: 12
+                    height: 30
+                    StepTitle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "屏幕共享"
+                    }
+                    StepLine {
+                        objectName: "preflight_share_state"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 230
+                        elide: Text.ElideRight
+                        text: dialog.shares ? dialog.shares.chosenLabel : ""
+                    }
+                    ColorButton {
+                        objectName: "preflight_share"
+                        visible: dialog.picker !== null
+                        width: 96
+                        height: 28
+                        radius: 3
+                        color: "#7CB4E5"
+                        text: "选择共享…"
+                        fontSize: 13
+                        fontBold: false
+                        onClicked: dialog.picker.open(null)
                     }
                 }
             }

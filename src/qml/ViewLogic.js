@@ -314,6 +314,8 @@ function summaryRows(tally) {
     ]
     if (tally.recording !== "")
         rows.push({ label: "直播录像", value: tally.recording })
+    if (tally.localRecording)
+        rows.push({ label: "本机录像", value: tally.localRecording })
     return rows
 }
 

@@ -43,6 +43,8 @@ CUserInfo::CUserInfo(const ConfigFile& configFile) {
     webHost = settings.webHost;
     qqShareUrl = settings.qqShareUrl;
     weiboShareUrl = settings.weiboShareUrl;
+    shareChoice = settings.share;
+    localRecording = settings.localRecording;
 }
 
 bool CUserInfo::IMLogin() {

@@ -87,6 +87,10 @@ public:
     std::wstring configPath;
     std::string defaultMicId;
     std::string defaultCameraId;
+    /// What the screen share showed last (UTF-8, ShareChoice's text form; "" the primary
+    /// monitor) and whether broadcasts are recorded locally; kept up to date as they change.
+    std::string shareChoice;
+    bool localRecording = true;
     SdkWrapper avWrapper{*this};
     SDKMsgWrapper msgWrapper;
     avengine::AVContext::Config avConfig;
@@ -148,4 +152,10 @@ signals:
     void devices_changed_back();
     /// The outcome of SdkWrapper::testUplink, once per test that started.
     void uplink_tested_back(avengine::AVContext::UplinkTestResult result);
+    /// The shared window was closed; the screen capture went on with the monitor of this
+    /// source id. Once per closed window.
+    void share_target_lost_back(QString monitorSourceId);
+    /// The local recording ended (`code`: 0, or the audio/video library's error) with these
+    /// complete files. Once per recording that started.
+    void local_recording_ended_back(int code, QStringList files);
 };

@@ -1,6 +1,7 @@
 #include "settings/ConfigFile.h"
 
 #include <QDir>
+#include <QString>
 #include <cstdlib>
 
 #include "platform/AnsiCodePage.h"
@@ -46,6 +47,11 @@ ClientSettings ConfigFile::read() const {
     settings.webHost = readValue("webhost", defaultWebHost);
     settings.qqShareUrl = readValue("qqshare", defaultQqShareUrl);
     settings.weiboShareUrl = readValue("weiboshare", defaultWeiboShareUrl);
+    // Window titles are in any language: kept as Unicode rather than through the code page.
+    settings.share = QString::fromStdWString(platform::readProfileString(kSection, L"share", L"",
+                                                                         kValueBufferChars, m_path))
+                         .toStdString();
+    settings.localRecording = readValue("local_record", "1") != "0";
     return settings;
 }
 
@@ -57,6 +63,14 @@ void ConfigFile::writeMic(const std::string& deviceId) const {
 }
 void ConfigFile::writeCamera(const std::string& deviceId) const {
     writeValue("camera", deviceId);
+}
+
+void ConfigFile::writeShare(const std::string& choiceText) const {
+    platform::writeProfileString(kSection, L"share",
+                                 QString::fromStdString(choiceText).toStdWString(), m_path);
+}
+void ConfigFile::writeLocalRecording(bool on) const {
+    writeValue("local_record", on ? "1" : "0");
 }
 
 void ConfigFile::rememberUser(const std::string& previousPhone, const std::string& typedPhone,

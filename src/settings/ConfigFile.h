@@ -17,6 +17,11 @@ struct ClientSettings {
     std::string webHost;
     std::string qqShareUrl;
     std::string weiboShareUrl;
+    /// What the screen share showed last (UTF-8, in the controller's ShareChoice text form);
+    /// empty for the whole primary monitor.
+    std::string share;
+    /// Whether broadcasts are also recorded to a local file (on unless switched off).
+    bool localRecording = true;
 };
 
 /// config.ini: the section "default" of an INI file that tells the client where the platform is,
@@ -37,6 +42,9 @@ public:
     void writeUser(const std::string& phone) const;
     void writeMic(const std::string& deviceId) const;
     void writeCamera(const std::string& deviceId) const;
+    /// Remembers the share choice (UTF-8 text) and the local recording switch.
+    void writeShare(const std::string& choiceText) const;
+    void writeLocalRecording(bool on) const;
 
     /// After a successful web login: remembers `typedPhone` when `remember` is set and it differs
     /// from `previousPhone` (the number held before the attempt), forgets the user otherwise.

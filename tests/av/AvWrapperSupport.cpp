@@ -1,16 +1,10 @@
 #include "AvWrapperSupport.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QThread>
 #include <atomic>
-#include <csignal>
-
-extern char** environ;
 
 namespace avtest {
 
@@ -102,38 +96,6 @@ bool Member::exitAndSettle() {
     const int before = cameraSpy.count();
     const int result = wrapper().closeCamera();
     return result == 1 || (result == 0 && waitForCount(cameraSpy, before + 1));
-}
-
-PrivateDisplay::PrivateDisplay() {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        return;
-    }
-    const std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen", "0",
-                          "1280x720x24", "-nolisten",  "tcp",      nullptr};
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) == 0) {
-        m_pid = pid;
-    }
-    close(fds[1]);
-    std::string number;
-    char c = 0;
-    // Blocks until the server writes its display number (or dies, which closes the pipe).
-    while (m_pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') {
-        number += c;
-    }
-    close(fds[0]);
-    if (!number.empty()) {
-        m_name = ":" + number;
-    }
-}
-
-PrivateDisplay::~PrivateDisplay() {
-    if (m_pid > 0) {
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-    }
 }
 
 std::string freshRoomCode() {

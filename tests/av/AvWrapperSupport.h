@@ -54,22 +54,6 @@ public:
     QSignalSpy cameraSpy{&relay, &SessionSignals::cameraBack};
 };
 
-/// An X server of the test's own for the desktop capture: -displayfd makes Xvfb choose a free
-/// display and report it once it accepts connections. Stopped on destruction.
-class PrivateDisplay {
-public:
-    PrivateDisplay();
-    ~PrivateDisplay();
-    PrivateDisplay(const PrivateDisplay&) = delete;
-    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
-    /// ":N", or empty when Xvfb could not be started.
-    const std::string& name() const { return m_name; }
-
-private:
-    int m_pid = -1;
-    std::string m_name;
-};
-
 /// A relation id (as room code text) that no other test of this process uses.
 std::string freshRoomCode();
 

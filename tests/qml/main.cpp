@@ -11,6 +11,7 @@
 #include "controller/MicrophoneMeter.h"
 #include "controller/PreflightSteps.h"
 #include "controller/RecordingFiles.h"
+#include "controller/ShareThumbnails.h"
 #include "platform/MessageBox.h"
 #include "session/CUserInfo.h"
 #include "update/MDownload.h"
@@ -130,6 +131,18 @@ public slots:
         m_avDouble.make();
     }
     void qmlEngineAvailable(QQmlEngine* engine) {
+        // The share picker's pictures: every source is a grey picture of the size asked for.
+        engine->addImageProvider(
+            QStringLiteral("share_thumbnail"),
+            new ShareThumbnails(
+                [](const std::string&, int maxWidth, int maxHeight, std::vector<std::uint8_t>& bgr,
+                   int& width, int& height) {
+                    width = maxWidth;
+                    height = maxHeight;
+                    bgr.assign(static_cast<std::size_t>(width) * height * 3, 0x80);
+                    return 0;
+                },
+                [] { return std::vector<ShareThumbnails::Monitor>{}; }));
         engine->rootContext()->setContextProperty(QStringLiteral("direct_opt"), g_directOpt);
         engine->rootContext()->setContextProperty(QStringLiteral("update_opt"), g_download);
         engine->rootContext()->setContextProperty(QStringLiteral("message_boxes"), &m_messageBoxes);

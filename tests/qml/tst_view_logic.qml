@@ -108,7 +108,10 @@ TestCase {
             { tag: "gifts", changes: {}, label: "收到礼物", value: "3 次，共 880 K币" },
             { tag: "answered", changes: {}, label: "已答问题", value: "4 个" },
             { tag: "ignored", changes: {}, label: "忽略问题", value: "1 个" },
-            { tag: "recording", changes: { recording: "服务端录像 2 个文件" }, label: "直播录像", value: "服务端录像 2 个文件" }
+            { tag: "recording", changes: { recording: "服务端录像 2 个文件" }, label: "直播录像", value: "服务端录像 2 个文件" },
+            { tag: "local recording", changes: { localRecording: "/home/t/Videos/Vantrel/a.mp4" },
+              label: "本机录像", value: "/home/t/Videos/Vantrel/a.mp4" },
+            { tag: "no local recording", changes: { localRecording: "" }, label: "本机录像", value: null }
         ]
     }
 

@@ -37,6 +37,8 @@ TEST_F(ConfigFileTest, MissingFileGivesEveryDefault) {
     EXPECT_EQ(settings.camera, "");
     EXPECT_EQ(settings.chatToken, "KWTLZMQBRNHXVJC");
     EXPECT_EQ(settings.passwordSalt, "qorvexa");
+    EXPECT_EQ(settings.share, "");
+    EXPECT_TRUE(settings.localRecording);
     EXPECT_FALSE(QFile::exists(m_dir.path() + "/config.ini")) << "reading must not create the file";
 }
 
@@ -97,6 +99,18 @@ TEST_F(ConfigFileTest, ChineseValuesSurviveARoundTrip) {
     const std::string name = "麦克风 (USB)";
     ConfigFile(configPath()).writeMic(name);
     EXPECT_EQ(ConfigFile(configPath()).read().mic, name);
+}
+
+TEST_F(ConfigFileTest, RemembersTheShareChoiceAndTheRecordingSwitch) {
+    const ConfigFile config(configPath());
+    // A window title in any language, whatever the system's code page.
+    const std::string choice = "window:chartpro\t上证指数 日K — Ελληνικά";
+    config.writeShare(choice);
+    config.writeLocalRecording(false);
+    EXPECT_EQ(config.read().share, choice);
+    EXPECT_FALSE(config.read().localRecording);
+    config.writeLocalRecording(true);
+    EXPECT_TRUE(config.read().localRecording);
 }
 
 TEST_F(ConfigFileTest, RemembersTheUserOnlyWhenItChanged) {

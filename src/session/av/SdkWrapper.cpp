@@ -184,6 +184,8 @@ void SdkWrapper::attachRemoteSink(const char* deviceId) {
 
 void SdkWrapper::onExitRoomComplete() {
     {
+        // The managers go once this returns: no picture of the share picker may still be taken.
+        std::unique_lock<std::shared_mutex> noPictures(m_screenPictures);
         std::lock_guard<std::mutex> guard(m_stateLock);
         m_room = nullptr;
         m_audioMgr = nullptr;

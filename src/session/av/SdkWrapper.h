@@ -3,6 +3,7 @@
 #include <avengine/avengine.h>
 #include <atomic>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ class PaintedItem;
 ///
 /// Results reach the controller only through the session store's signals (context_back,
 /// enter_room_back, open_mic_back, open_camera_back, stream_lost_back, stream_restored_back,
-/// devices_changed_back, uplink_tested_back).
+/// devices_changed_back, uplink_tested_back, share_target_lost_back, local_recording_ended_back).
 /// Operations answer 0 on success, 1 when the library, the context, a control or a device manager
 /// is missing (nothing is called then), 1301 when a device id is empty or not listed, 1004 for a
 /// malformed view request, else the library's code.
@@ -105,6 +106,29 @@ public:
     /// The quality role last asked for in this room ("SD" after the entry, the library's default).
     std::string currentRole() const;
 
+    /// The monitors and windows the screen capture can show; 1 or 1301 outside a room, else the
+    /// library's code.
+    int listCaptureSources(std::vector<avengine::AVCaptureSource>& sources);
+    /// A picture of a source scaled to fit maxWidth x maxHeight (BGR24). Called from the picture
+    /// loader's threads while the GUI thread goes on using the wrapper: the capture itself runs
+    /// outside the wrapper's lock.
+    int captureThumbnail(const std::string& sourceId, int maxWidth, int maxHeight,
+                         std::vector<uint8_t>& bgr, int& width, int& height);
+    /// What the screen capture shows; an open capture goes over at once. A closed shared window
+    /// arrives as share_target_lost_back. 1 or 1301 outside a room, else the library's code.
+    int setCaptureTarget(const avengine::AVCaptureTarget& target);
+    /// The client's own top-level windows, which the screen capture leaves out (where the window
+    /// system cannot do it itself). Kept across room entries and applied whenever the capture
+    /// device exists.
+    void setExcludedWindows(std::vector<uint64_t> nativeWindowIds);
+    /// Records the published stream to the MP4 file at `path` (see the library's
+    /// startLocalRecording); its end arrives once as local_recording_ended_back. 1 before the
+    /// context has started, else the library's code.
+    int startLocalRecording(const std::string& path, uint64_t minFreeBytes);
+    /// Finishes the file; the end follows as local_recording_ended_back. 1 before the context
+    /// has started, else the library's code (kErrNotStarted when none runs).
+    int stopLocalRecording();
+
     /// Where frames go. Set from the GUI thread whenever QML hands the controller its items;
     /// read by the frame handlers on library threads. The items belong to the QML scene.
     void setVideoItems(PaintedItem* paint, PaintedItem* previewCamera);
@@ -140,6 +164,9 @@ private:
                                   const std::string& deviceId, int result, void* data);
     static void onDeviceChange(avengine::AVDeviceMgr* manager, void* data);
     static void onUplinkTested(const avengine::AVContext::UplinkTestResult& result, void* data);
+    static void onCaptureTargetLost(const std::string& monitorSourceId, void* data);
+    static void onLocalRecordingEnded(int result, const std::vector<std::string>& files,
+                                      void* data);
     static void onLocalFrame(const avengine::VideoFrame* frame, void* data);
     static void onRemoteFrame(const avengine::VideoFrame* frame, void* data);
     static void onViewsRequested(const std::vector<std::string>& identifiers,
@@ -161,6 +188,8 @@ private:
                    std::vector<DeviceEntry>& target);
     int audioSelection(const std::string& deviceId, bool input, bool on);
     int screenPreconditions(avengine::AVScreenVideoDevice*& screen);
+    /// Hands the capture device the excluded windows and the lost-target callback.
+    void prepareScreenLocked(avengine::AVScreenVideoDevice& screen);
 
     // Guards the room, the controls, the managers, the device lists and the current ids: they are
     // set by completions on the library's callback thread and used by operations on the GUI
@@ -180,6 +209,12 @@ private:
     std::string m_playerId;
     std::string m_cameraId;
     std::string m_role = "SD";
+    std::vector<uint64_t> m_excludedWindows;
+    // Held shared while a picture for the share picker is taken outside m_stateLock (a capture
+    // and its scaling take tens of milliseconds, which the GUI thread's meter polls must not wait
+    // for), and exclusively by the exit's completion, after which the devices are gone. Taken
+    // before m_stateLock.
+    std::shared_mutex m_screenPictures;
 
     // Set by the device-operation callbacks; the screen flag is read by every screen frame.
     std::atomic<bool> m_micOpen{false};

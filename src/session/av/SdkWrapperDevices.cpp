@@ -188,6 +188,7 @@ int SdkWrapper::openScreen(int setting, int left, int top, int right, int bottom
     screen->setPreviewParam(avengine::AVVideoDevice::PreviewParam{});
     screen->setPreviewCallback(&SdkWrapper::onLocalFrame, this);
     screen->setScreenCaptureParam(left, top, right, bottom, frameRate);
+    prepareScreenLocked(*screen);
     const int result = m_videoMgr->selectInputDevice(avengine::kDeviceTypeLocalScreenVideo, true);
     if (result == 0) {
         screen->setCaptureSetting(setting);
