@@ -191,9 +191,43 @@ viewer_message() {
     grep -q '"state":"sent"' <<<"$reply" || fail "injecting $1 failed: $reply"
 }
 
+# A stretch of the head of the picker of what the screen share shows.
+share_picker_head=(260 90 120 30)
+# recordings HOME: the local recordings of the client that ran with HOME, one path per line.
+recordings() { find "$1/Videos/Vantrel" -name '*.mp4' 2>/dev/null | sort; }
+# played_seconds FILE: how long FILE plays, read packet by packet as a player does (a file cut
+# short by a crash has no length in its header), over all tracks.
+played_seconds() {
+    ffprobe -v error -show_entries packet=pts_time,duration_time -of csv=p=0 "$1" 2>/dev/null |
+        awk -F, 'NF && $1 != "N/A" { end = $1 + ($2 == "N/A" ? 0 : $2);
+                                     if (first == "" || $1 < first) first = $1;
+                                     if (end > last) last = end }
+                 END { if (first == "") exit 1; printf "%.2f\n", last - first }'
+}
+# plays_cleanly FILE: a player decodes every packet of FILE without an error.
+plays_cleanly() { ffmpeg -nostdin -v error -xerror -i "$1" -f null - >/dev/null 2>&1; }
+# about SECONDS EXPECTED: SECONDS lies within two seconds of EXPECTED.
+about() { awk -v a="$1" -v b="$2" 'BEGIN { d = a - b; exit !(d <= 2 && d >= -2) }'; }
+now() { date +%s.%N; }
+elapsed_since() { awk -v a="$(now)" -v b="$1" 'BEGIN { printf "%.2f\n", a - b }'; }
+# mean_colour IMAGE W H X Y: the mean colour of a region of IMAGE as "R G B" (0-255), and the
+# spread of its pixels.
+mean_colour() {
+    convert "$1" -crop "$2x$3+$4+$5" +repage \
+        -format '%[fx:round(mean.r*255)] %[fx:round(mean.g*255)] %[fx:round(mean.b*255)] %[fx:round(standard_deviation*255)]' info:
+}
+# colour_near "R G B SPREAD" R G B: the colour lies within 24 of R G B on each channel (H.264
+# shifts flat colours a little) and the region is flat.
+colour_near() {
+    read -r r g b spread <<<"$1"
+    awk -v r="$r" -v g="$g" -v b="$b" -v s="$spread" -v R="$2" -v G="$3" -v B="$4" \
+        'function abs(x) { return x < 0 ? -x : x }
+         BEGIN { exit !(abs(r - R) <= 24 && abs(g - G) <= 24 && abs(b - B) <= 24 && s <= 24) }'
+}
+
 # ---- The road of a broadcast ----------------------------------------------------------------
 step login-screen
-launch_client "$work/teacher"
+HOME="$work/home" launch_client "$work/teacher"
 expect_window_size 1000x700
 shot
 
@@ -248,6 +282,7 @@ step go-live-with-camera
 clear_requests
 click_and_confirm "${live_start[@]}"
 expect_request live/pcStartLive
+first_started=$(now)
 expect_request imvisitor/chat '\"stream\"'
 live_id=$(admin_get requests | grep -o '"name":"liveId","nameHex":"[0-9a-f]*","value":"[0-9]*"' | head -1 | grep -o '[0-9]*"$' | tr -d '"')
 [ -n "$live_id" ] || fail "no broadcast id in the start request"
@@ -389,12 +424,61 @@ expect_request live/askQueDeal '"value":"2"'
 shot
 
 step switch-to-screen
+# A charting program's window of one colour lies where the floating chat window will show.
+chart_colour=(32 96 160)
+display -title chart -geometry +1300+250 -size 600x800 "xc:rgb(${chart_colour[0]},${chart_colour[1]},${chart_colour[2]})" &
+chart_pid=$!
+chart_shown() { xdotool search --onlyvisible --name '^chart$' >/dev/null 2>&1; }
+wait_until 10 chart_shown || fail "the charting window did not show"
 clear_requests
+before=$(region_signature "${share_picker_head[@]}")
 click "${live_switch_screen[@]}"
+# The picker asks what to share, the primary monitor chosen; the teacher confirms.
+expect_region_change "${share_picker_head[@]}" "$before" "the share picker did not show"
+import -window root "$shots/$step_name-picker.png"
+click "${share_confirm[@]}"
 wait_until 10 other_window_shown || fail "the floating chat window did not appear"
-floating=$other_window
+floating=$(xdotool search --onlyvisible --name '^Vantrel$' 2>/dev/null | grep -v "^$window$" | head -1)
+[ -n "$floating" ] || fail "the floating chat window did not appear"
 expect_request imvisitor/chat '\"desk\"'
+# The screen's push announces its address anew.
+expect_request imvisitor/chat '\"stream\"'
+hls_url=$(admin_get requests | grep -o 'http://127.0.0.1:[0-9]*/hls/[0-9a-f]*\.m3u8' | tail -1)
+[ -n "$hls_url" ] || fail "no HLS address was announced for the screen"
 shot
+
+step floating-window-not-broadcast
+# Viewers see the charting window where the teacher sees his floating chat window on top of it.
+eval "$(xdotool getwindowgeometry --shell "$floating")"
+# The floating window's content lies 30 px inside its edges; where it covers the chart:
+cover_left=$((X + 40)) cover_top=$((Y + 40))
+cover_right=$((X + WIDTH - 40 < 1900 ? X + WIDTH - 40 : 1890))
+cover_bottom=$((Y + HEIGHT - 40 < 1050 ? Y + HEIGHT - 40 : 1040))
+[ "$cover_left" -lt "$cover_right" ] && [ "$cover_top" -lt "$cover_bottom" ] ||
+    fail "the floating window does not lie over the chart"
+frame="$frames/screen.png"
+# stream_shows_chart: the newest picture viewers get shows the chart beside the floating window.
+stream_shows_chart() {
+    timeout 20 ffmpeg -v error -y -live_start_index -1 -i "$hls_url" -frames:v 1 "$frame" \
+        </dev/null >/dev/null 2>&1 || return 1
+    read -r frame_width frame_height < <(identify -format '%w %h\n' "$frame")
+    colour_near "$(mean_colour "$frame" $((150 * frame_width / 1920)) $((60 * frame_height / 1080)) \
+                   $((1320 * frame_width / 1920)) $((270 * frame_height / 1080)))" "${chart_colour[@]}"
+}
+if ! wait_until 60 stream_shows_chart; then
+    [ -s "$frame" ] && cp "$frame" "$shots/$step_name-viewers.png"
+    fail "the viewers' picture does not show the shared screen (viewers' picture $shots/$step_name-viewers.png)"
+fi
+covered=$(mean_colour "$frame" $(((cover_right - cover_left) * frame_width / 1920)) \
+          $(((cover_bottom - cover_top) * frame_height / 1080)) \
+          $((cover_left * frame_width / 1920)) $((cover_top * frame_height / 1080)))
+cp "$frame" "$shots/$step_name-viewers.png"
+colour_near "$covered" "${chart_colour[@]}" ||
+    fail "viewers see something else than the chart under the floating window: $covered (viewers' picture $shots/$step_name-viewers.png)"
+xdotool search --onlyvisible --name '^Vantrel$' | grep -q "^$floating$" ||
+    fail "the floating window is not shown to the teacher"
+shot
+kill "$chart_pid" 2>/dev/null
 
 step end-broadcast
 clear_requests
@@ -410,10 +494,25 @@ expect_region_change "${title_bar_strip[@]}" "$before" "no summary showed after 
 shot
 
 step summary-closes-the-program
+first_lasted=$(elapsed_since "$first_started")
 xdotool key Return
 client_exited() { ! kill -0 "$client_pid" 2>/dev/null; }
 wait_until 20 client_exited || fail "closing the summary did not end the program"
 stop_client
+
+step broadcast-left-a-local-recording
+# The camera's part and the screen's part (another picture size) each in a file of its own,
+# each playable, together as long as the broadcast.
+mapfile -t files < <(recordings "$work/home")
+[ "${#files[@]}" -ge 1 ] || fail "no recording in the videos folder"
+total=0
+for file in "${files[@]}"; do
+    plays_cleanly "$file" || fail "the recording $file does not play"
+    seconds=$(played_seconds "$file") || fail "the recording $file has no packets"
+    total=$(awk -v a="$total" -v b="$seconds" 'BEGIN { print a + b }')
+done
+echo "recordings: ${#files[@]} files, ${total} s; the broadcast lasted at most ${first_lasted} s"
+about "$total" "$first_lasted" || fail "the recordings last ${total} s, the broadcast ${first_lasted} s"
 
 # ---- Forced offline ---------------------------------------------------------------------------
 step second-login-forces-offline
@@ -422,7 +521,7 @@ step second-login-forces-offline
 profile_mark="$work/profile-mark"
 touch "$profile_mark"
 profile_stored() { [ "$work/services/prosody/data/localhost/vcard/10001.dat" -nt "$profile_mark" ]; }
-launch_client "$work/teacher-again"
+HOME="$work/home-again" launch_client "$work/teacher-again"
 log_in
 expect_window_size 862x360
 wait_until 20 profile_stored || fail "the client did not finish its IM login"
@@ -434,5 +533,36 @@ wait_until 10 room_list_left || fail "the room list stayed after the forced log-
 wait_until 10 region_filled "${offline_notice_body[@]}" ||
     fail "no notice tells that the account logged in elsewhere"
 shot
+
+stop_client
+
+# ---- A client killed while live ---------------------------------------------------------------
+step killed-while-live-keeps-its-recording
+HOME="$work/home-killed" launch_client "$work/teacher-killed"
+log_in
+expect_window_size 862x360
+before=$(region_signature "${title_field[@]}")
+click "${select_go_live[@]}"
+expect_region_change "${title_field[@]}" "$before" "the title box did not show"
+click "${title_skip[@]}"
+expect_window_size 1200x700
+wait_until 10 region_moving "${picture_time_code[@]}" || fail "the camera's picture does not move"
+clear_requests
+click_and_confirm "${live_start[@]}"
+expect_request live/pcStartLive
+started=$(now)
+recording_written() { [ -n "$(recordings "$work/home-killed")" ]; }
+wait_until 10 recording_written || fail "no recording was started"
+sleep 6  # the length of the broadcast that the recording must keep
+kill -9 "$client_pid"
+lasted=$(elapsed_since "$started")
+wait "$client_pid" 2>/dev/null
+client_pid=""
+shot
+file=$(recordings "$work/home-killed" | head -1)
+plays_cleanly "$file" || fail "the recording of the killed client does not play"
+seconds=$(played_seconds "$file") || fail "the recording of the killed client has no packets"
+echo "the killed client's recording plays ${seconds} s of a broadcast of ${lasted} s"
+about "$seconds" "$lasted" || fail "the recording lasts ${seconds} s, the broadcast ${lasted} s"
 
 echo "1 passed, 0 failed"
