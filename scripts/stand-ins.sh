@@ -46,6 +46,8 @@ start_stand_ins() {
         --media-rtmp-port "$rtmp_port" --media-http-port "$media_http_port"
         --media-dir "$folder/media")
     [ -n "$rate" ] && args+=(--simulate-viewers "$rate")
+    # PLATFORM_UPDATE_DIR: a release (scripts/package's update/ folder) offered to the client.
+    [ -n "${PLATFORM_UPDATE_DIR:-}" ] && args+=(--update-dir "$PLATFORM_UPDATE_DIR")
     # PLATFORM_PUBLIC_HOST: an address of this machine that other devices reach (a phone on the
     # same network watching the share link); the stand-in then listens on every address.
     [ -n "${PLATFORM_PUBLIC_HOST:-}" ] && args+=(--bind 0.0.0.0 --public-host "$PLATFORM_PUBLIC_HOST")

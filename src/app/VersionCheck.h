@@ -4,8 +4,7 @@
 #include <QString>
 #include <string>
 
-/// The version of this build, which the platform's version record is compared against.
-inline constexpr const char kClientVersion[] = "1.2.1";
+#include "app/ClientVersion.h"
 
 /// True when the platform's "versionCode" sorts after this build's version. The comparison is
 /// byte-wise on the text, as the platform's version records have always been compared (so

@@ -14,6 +14,9 @@ Rectangle {
     property string update_content: ""
     property string download_url: ""
     property string progess_hint: "0%"
+    // Set by the first failure of the download, its check or the hand-over; the offer stays,
+    // and closing the program is the way out, as before.
+    property string failure_hint: ""
     property alias downloading: progress_block.visible
     property alias progress_value: progress_bar.value
     property alias progress_maximum: progress_bar.maximumValue
@@ -34,6 +37,12 @@ Rectangle {
                 update_main.progess_hint = Math.floor(read / total * 100) + "%"
             progress_bar.maximumValue = total
             progress_bar.value = read
+        }
+        function onDownload_fail(ecode) {
+            if (update_main.failure_hint !== "")
+                return
+            update_main.failure_hint = ecode > 0 ? "更新失败（网络错误 " + ecode + "），请关闭程序后重试"
+                                                 : "更新失败：安装包未通过校验或无法保存，请关闭程序后重试"
         }
     }
 
@@ -127,6 +136,18 @@ Rectangle {
         onClicked: update_main.confirm()
     }
 
+    Text {
+        objectName: "update_failure"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: progress_block.top
+        anchors.bottomMargin: 4
+        visible: progress_block.visible && text !== ""
+        text: update_main.failure_hint
+        color: "#DA5759"
+        font.family: "微软雅黑"
+        font.pixelSize: 14
+    }
+
     Column {
         id: progress_block
         visible: false
@@ -147,6 +168,18 @@ Rectangle {
             minimumValue: 0
             maximumValue: 100
             value: 0
+            // Drawn here rather than by the desktop's style, which leaves the bar empty on some
+            // desktops.
+            style: ProgressBarStyle {
+                background: Rectangle {
+                    color: "#FFFFFF"
+                    border.color: "#D5D5D5"
+                    border.width: 1
+                }
+                progress: Rectangle {
+                    color: "#F8898B"
+                }
+            }
         }
     }
 }

@@ -1,3 +1,4 @@
+#include "app/ClientVersion.h"
 #include "session/CUserInfo.h"
 #include "webapi/CWebApi.h"
 #include "webapi/CodePage936.h"
@@ -154,5 +155,5 @@ void CWebApi::ReportError(std::string errorCode, std::string errorMsg, std::stri
                                       {"errorType", errorType},
                                       {"liveId", session.liveId},
                                       {"device", "PC"},
-                                      {"versions", VANTREL_CLIENT_VERSION}});
+                                      {"versions", kClientVersion}});
 }

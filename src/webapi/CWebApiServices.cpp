@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "app/ClientVersion.h"
 #include "session/CUserInfo.h"
 #include "webapi/CWebApi.h"
 
@@ -9,7 +10,7 @@ Json::Value CWebApi::GetVersion() {
     }
     return dataOrReply(
         post({"system/version", false},
-             {{"token", ""}, {"userId", ""}, {"type", "PC"}, {"version", VANTREL_CLIENT_VERSION}}));
+             {{"token", ""}, {"userId", ""}, {"type", "PC"}, {"version", kClientVersion}}));
 }
 
 Json::Value CWebApi::GetNotice() {
@@ -28,7 +29,7 @@ int CWebApi::AddProgram(std::string roomCode, std::string channelId, std::string
     const ApiReply reply =
         post({"liveProgram/addProgram", false}, {{"token", ""},
                                                  {"userId", session.userId},
-                                                 {"version", VANTREL_CLIENT_VERSION},
+                                                 {"version", kClientVersion},
                                                  {"liveTitle", liveTitle},
                                                  {"anchorId", session.userId},
                                                  {"anchorName", session.nickName},

@@ -146,4 +146,25 @@ TestCase {
         compare(login.update_dialog.progress_maximum, 1024)
         compare(login.update_dialog.progress_value, 512)
     }
+
+    function test_failure_text_data() {
+        return [
+            { tag: "refused archive", codes: [-1], hint: "更新失败：安装包未通过校验或无法保存，请关闭程序后重试" },
+            { tag: "network error, then the finish", codes: [3, -1], hint: "更新失败（网络错误 3），请关闭程序后重试" }
+        ]
+    }
+
+    function test_failure_text(data) {
+        var login = makeLogin("")
+        controller.update_hint(JSON.stringify({ versionCode: "1.2.2", updateContent: "x",
+                                                uploadURL: "http://127.0.0.1:1/pkg.zip" }))
+        var failure = findChild(login, "update_failure")
+        verify(!failure.visible)
+        login.update_dialog.downloading = true
+        for (var i = 0; i < data.codes.length; ++i)
+            update_opt.download_fail(data.codes[i])
+        verify(failure.visible)
+        compare(failure.text, data.hint)
+        verify(login.update_visible)
+    }
 }

@@ -1,9 +1,12 @@
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 #include <memory>
 
@@ -53,6 +56,20 @@ QByteArray readFile(const QString& path) {
 
 enum class Client { Ended, StillRunning };
 
+// Every file and link under `folder` by relative path, with its content or link target.
+QMap<QString, QByteArray> treeOf(const QString& folder) {
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(folder, QDir::Files | QDir::System | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        tree.insert(QDir(folder).relativeFilePath(path),
+                    info.isSymLink() ? info.symLinkTarget().toUtf8() : readFile(path));
+    }
+    return tree;
+}
+
 }  // namespace
 
 class UpdaterTest : public QObject {
@@ -65,8 +82,10 @@ private slots:
     void replacesTheInstallationAndRestartsTheClient();
     void refusesAndKeepsTheOldInstallation_data();
     void refusesAndKeepsTheOldInstallation();
+    void killedAtAnyMomentLeavesOneWholeInstallation();
 
 private:
+    void makeOldInstallation();
     int runUpdater(const QByteArray& archive, const QString& sha256, Client client);
     QString root() const { return m_folder->path(); }
     QString install() const { return root() + QStringLiteral("/app"); }
@@ -79,8 +98,13 @@ private:
 void UpdaterTest::init() {
     m_folder = std::make_unique<QTemporaryDir>();
     QVERIFY(m_folder->isValid());
-    QVERIFY(QDir().mkpath(install()));
     QVERIFY(QDir().mkpath(root() + QStringLiteral("/work")));
+    makeOldInstallation();
+}
+
+void UpdaterTest::makeOldInstallation() {
+    QVERIFY(QDir(install()).removeRecursively());
+    QVERIFY(QDir().mkpath(install()));
     QVERIFY(
         writeFile(install() + QStringLiteral("/vantrel_pc"), clientScript(root(), "old"), true));
     QVERIFY(writeFile(install() + QStringLiteral("/lib.txt"), "old lib"));
@@ -215,6 +239,62 @@ void UpdaterTest::refusesAndKeepsTheOldInstallation() {
     // Nothing written outside, no staging folder left, and no client started.
     QCOMPARE(QDir(root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{QStringLiteral("app"), QStringLiteral("work")}));
+}
+
+// The updater killed (SIGKILL: no clean-up of its own) at moments from its start to its end, one
+// millisecond apart, must leave the old or the new installation, each whole, never a mix.
+void UpdaterTest::killedAtAnyMomentLeavesOneWholeInstallation() {
+    QList<ZipEntry> release = newRelease();
+    // Enough files that copying, unpacking and exchanging take a while to interrupt.
+    for (int i = 0; i < 300; ++i) {
+        release.append({QStringLiteral("plugins/part%1.bin").arg(i), noise(8000 + i)});
+    }
+    const QByteArray archive = makeZip(release);
+    const QString work = root() + QStringLiteral("/work");
+    QVERIFY(writeFile(work + QStringLiteral("/update.zip"), archive));
+    const QMap<QString, QByteArray> oldTree = treeOf(install());
+    QProcess client;
+    client.start(QStringLiteral("true"), QStringList());
+    QVERIFY(client.waitForStarted());
+    const qint64 endedClient = client.processId();
+    QVERIFY(client.waitForFinished());
+    const int added = 302;  // plugins/data.bin, plugins/current and the 300 parts
+
+    QMap<QString, QByteArray> newTree;
+    int killedOld = 0;
+    QList<QMap<QString, QByteArray>> lateTrees;
+    for (int delayMs = 0; delayMs < 2000 && newTree.isEmpty(); ++delayMs) {
+        makeOldInstallation();
+        QProcess updater;
+        updater.setWorkingDirectory(work);
+        updater.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        updater.start(QStringLiteral(VANTREL_UPDATE_PATH),
+                      {QStringLiteral("update.zip"), QStringLiteral("vantrel_pc"), install(),
+                       QString::number(endedClient), sha256Of(archive), QStringLiteral("1")});
+        QVERIFY(updater.waitForStarted());
+        QThread::msleep(delayMs);
+        updater.kill();
+        QVERIFY(updater.waitForFinished(30000));
+        const QMap<QString, QByteArray> tree = treeOf(install());
+        // A normal exit: the updater had finished before the kill came.
+        if (updater.exitStatus() == QProcess::NormalExit) {
+            QCOMPARE(updater.exitCode(), 0);
+            newTree = tree;
+        } else if (tree == oldTree) {
+            ++killedOld;
+        } else {
+            lateTrees.append(tree);
+        }
+    }
+    QVERIFY2(!newTree.isEmpty(), "the updater never finished");
+    QVERIFY2(killedOld > 0, "no kill came before the exchange");
+    QCOMPARE(newTree.size(), oldTree.size() + added);
+    // Whatever a kill left that is not the old installation must be the whole new one.
+    for (const QMap<QString, QByteArray>& tree : lateTrees) {
+        QVERIFY2(tree == newTree, "a kill left a mixed installation");
+    }
+    qInfo("killed %d times before the exchange, %d times after it", killedOld,
+          int(lateTrees.size()));
 }
 
 QTEST_GUILESS_MAIN(UpdaterTest)

@@ -5,6 +5,7 @@
 #include "DataFile.h"
 #include "JsonText.h"
 #include "RouteSupport.h"
+#include "UpdateOffer.h"
 
 #include <algorithm>
 
@@ -40,17 +41,6 @@ bool readNumber(const Json::Value& input, const char* name, int64_t& out, std::s
     }
     out = input[name].asInt64();
     return true;
-}
-
-/// Archive names stay plain file names, so they cannot reach outside the download folder of URLs.
-bool validArchiveName(const std::string& name) {
-    if (name.empty() || name.size() > 128 || name[0] == '.') {
-        return false;
-    }
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               c == '.' || c == '-' || c == '_';
-    });
 }
 
 Json::Value postsToJson(const std::vector<StoredPost>& posts) {
@@ -300,7 +290,7 @@ Json::Value AdminSurface::setVersion(const Json::Value& input, std::string& erro
 
 Json::Value AdminSurface::storeArchive(const std::string& name, const std::string& bytes,
                                        std::string& error) {
-    if (!validArchiveName(name)) {
+    if (!isPlainArchiveName(name)) {
         error = "archive names are plain file names of letters, digits, '.', '-' and '_'";
         return {};
     }

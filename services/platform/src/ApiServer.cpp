@@ -9,8 +9,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <memory>
 
 namespace platform {
 
@@ -224,7 +226,8 @@ void ApiServer::handleApi(const httplib::Request& request, httplib::Response& re
     const FormFields fields = entry.fields;
     m_log.append(std::move(entry));
 
-    if (const std::optional<Fault> fault = m_faults.take(route)) {
+    const std::optional<Fault> fault = m_faults.take(route);
+    if (fault) {
         if (fault->delayMs > 0 && !waitFor(fault->delayMs)) {
             return;
         }
@@ -261,9 +264,26 @@ void ApiServer::handleApi(const httplib::Request& request, httplib::Response& re
         return;
     }
     if (request.method == "GET" && serveFile(route, response)) {
+        if (fault && fault->bytesPerSecond > 0) {
+            paceBody(response, fault->bytesPerSecond);
+        }
         return;
     }
     sendJson(response, ApiReply::fail(codes::kUnknownPath, "unknown path").toJson(), 404);
+}
+
+void ApiServer::paceBody(httplib::Response& response, int bytesPerSecond) {
+    auto body = std::make_shared<std::string>(std::move(response.body));
+    response.body.clear();
+    const std::string type = response.get_header_value("Content-Type");
+    response.headers.erase("Content-Type");
+    // A tenth of a second's worth at a time.
+    const size_t piece = std::max(1, bytesPerSecond / 10);
+    response.set_content_provider(
+        body->size(), type,
+        [this, body, piece](size_t offset, size_t length, httplib::DataSink& sink) {
+            return sink.write(body->data() + offset, std::min(piece, length)) && waitFor(100);
+        });
 }
 
 bool ApiServer::serveFile(const std::string& route, httplib::Response& response) {

@@ -63,6 +63,8 @@ private:
     void handleApi(const httplib::Request& request, httplib::Response& response,
                    const std::string& route, const std::string& body);
     bool serveFile(const std::string& route, httplib::Response& response);
+    /// Turns the file in `response` into one sent at `bytesPerSecond` (a slow download).
+    void paceBody(httplib::Response& response, int bytesPerSecond);
     bool readBody(const httplib::Request& request, const httplib::ContentReader& reader,
                   httplib::Response& response, std::string& body);
     /// Sleeps `ms` or until stop(); false when stopped.

@@ -66,6 +66,7 @@ Json::Value FaultTable::toJson() const {
         Json::Value item(Json::objectValue);
         item["path"] = route;
         item["delayMs"] = fault.delayMs;
+        item["bytesPerSecond"] = fault.bytesPerSecond;
         item["drop"] = fault.drop;
         item["status"] = fault.status;
         item["body"] = bodyName(fault.body);
@@ -82,6 +83,7 @@ bool FaultTable::fromJson(const Json::Value& json, Fault& fault, std::string& er
     if (!readInt(json, "delayMs", 0, 600000, fault.delayMs, error) ||
         !readInt(json, "status", 0, 599, fault.status, error) ||
         !readInt(json, "times", -1, 1000000, fault.times, error) ||
+        !readInt(json, "bytesPerSecond", 0, 1 << 30, fault.bytesPerSecond, error) ||
         !readInt(json, "oversizeBytes", 1, 64 * 1024 * 1024, oversize, error)) {
         return false;
     }

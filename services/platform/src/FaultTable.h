@@ -18,7 +18,8 @@ struct Fault {
     int status = 0;            ///< answer with this HTTP status instead of serving the request
     Body body = Body::Normal;  ///< replace the reply body instead of serving the request
     size_t oversizeBytes = 256 * 1024;  ///< size of an oversized body
-    int times = -1;  ///< how many requests it applies to; -1 for all until cleared
+    int bytesPerSecond = 0;  ///< send a served file (an update archive) at this rate; 0: at once
+    int times = -1;          ///< how many requests it applies to; -1 for all until cleared
 };
 
 /// Faults by route ("live/myLiveRoom"; "*" for every API route). Thread-safe.

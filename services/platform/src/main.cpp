@@ -9,6 +9,7 @@
 #include "ImRelay.h"
 #include "MediaService.h"
 #include "PlatformState.h"
+#include "UpdateOffer.h"
 #include "ViewerSimulator.h"
 #include "WatchRoutes.h"
 
@@ -45,7 +46,8 @@ struct Options {
     // publicHost (default: the bound address itself).
     std::string bindAddress = "127.0.0.1";
     std::string publicHost;
-    std::string webDir;  // empty: "web" beside the program
+    std::string webDir;     // empty: "web" beside the program
+    std::string updateDir;  // empty: no update offered beyond the data's version record
 };
 
 // The platform's own IM account, which relays messages into the rooms' groups.
@@ -58,6 +60,7 @@ void printUsage() {
                  "         [--simulate-viewers slow|normal|fast|busy|PER_MINUTE]\n"
                  "         [--media-rtmp-port N --media-http-port N --media-dir DIR]\n"
                  "         [--bind ADDRESS [--public-host HOST]] [--web-dir DIR]\n"
+                 "         [--update-dir DIR]\n"
                  "  --port 0 picks a free port; the first line on stdout names it.\n"
                  "  --persist writes every change back to the data file (created from the demo\n"
                  "            data when it does not exist yet).\n"
@@ -68,7 +71,8 @@ void printUsage() {
                  "  --bind listens on ADDRESS instead of 127.0.0.1 (0.0.0.0: every address);\n"
                  "            share links, codes and pictures name HOST (default ADDRESS).\n"
                  "            The admin surface and media hooks answer this machine only.\n"
-                 "  --web-dir names the watch page's folder (default: web beside the program).\n";
+                 "  --web-dir names the watch page's folder (default: web beside the program).\n"
+                 "  --update-dir offers the release that scripts/package left in DIR.\n";
 }
 
 bool parseOptions(int argc, char** argv, Options& options) {
@@ -117,6 +121,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.publicHost = argv[++i];
         } else if (arg == "--web-dir" && hasValue) {
             options.webDir = argv[++i];
+        } else if (arg == "--update-dir" && hasValue) {
+            options.updateDir = argv[++i];
         } else if (arg == "--im-domain" && hasValue) {
             options.im.domain = argv[++i];
         } else if (arg == "--im-muc-domain" && hasValue) {
@@ -189,6 +195,14 @@ int main(int argc, char** argv) {
     } else if (!platform::DataFile::load(options.dataFile, options.salt, data, error)) {
         std::cerr << "vantrel-platform: " << error << std::endl;
         return 1;
+    }
+    if (!options.updateDir.empty()) {
+        platform::UpdateRelease release;
+        if (!platform::readUpdateRelease(options.updateDir, release, error)) {
+            std::cerr << "vantrel-platform: " << error << std::endl;
+            return 1;
+        }
+        platform::offerUpdate(release, server.baseUrl(), data);
     }
     platform::PlatformState state(std::move(data), options.persist ? options.dataFile : "");
     if (options.persist && !state.save()) {
