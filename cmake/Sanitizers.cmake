@@ -23,7 +23,9 @@ if(VANTREL_SANITIZE)
     if(VANTREL_SANITIZE MATCHES "thread" AND VANTREL_SANITIZE MATCHES "address")
         message(FATAL_ERROR "VANTREL_SANITIZE: thread and address cannot be combined")
     endif()
-    add_compile_options(-fsanitize=${VANTREL_SANITIZE} -fno-omit-frame-pointer)
+    # -O1 -g1 (after the build type's -O2 -g, so they win): instrumented code compiles in about
+    # half the time and still gives line numbers in every report, which is all these builds need.
+    add_compile_options(-fsanitize=${VANTREL_SANITIZE} -fno-omit-frame-pointer -O1 -g1)
     add_link_options(-fsanitize=${VANTREL_SANITIZE})
     if(VANTREL_SANITIZE MATCHES "undefined")
         # A report of undefined behaviour aborts, so the test that provoked it fails.
