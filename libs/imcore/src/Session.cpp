@@ -425,24 +425,20 @@ void Session::createGroup(const std::string& type, const std::vector<std::string
             finishJoin(jid, id, kIMErrServer, "generated group id already in use");
             return;
         }
-        Stanza iq(xmpp_iq_new(Engine::instance().xmppContext(), "set", nullptr));
-        xmpp_stanza_set_to(iq.get(), jid.c_str());
-        Stanza form = groupConfigForm(Engine::instance().xmppContext(), &name);
-        xmpp_stanza_add_child(iq.get(), form.get());
-        sendIq(std::move(iq), [this, jid, groupId, members, id, ok](xmpp_stanza_t* reply,
-                                                                    bool failed) {
-            if (failed) {
-                finishJoin(jid, id, kIMErrServer,
-                           "cannot configure group: " + errorCondition(reply));
-                return;
-            }
-            finishJoin(jid, id, 0, {});
-            grantAffiliations(jid, affiliationsFor(members, true), id, [this, id, groupId, ok] {
-                if (m_pending.take(id)) {
-                    ok(groupId);
+        configureGroup(
+            jid, name, [this, jid, groupId, members, id, ok](xmpp_stanza_t* reply, bool failed) {
+                if (failed) {
+                    finishJoin(jid, id, kIMErrServer,
+                               "cannot configure group: " + errorCondition(reply));
+                    return;
                 }
+                finishJoin(jid, id, 0, {});
+                grantAffiliations(jid, affiliationsFor(members, true), id, [this, id, groupId, ok] {
+                    if (m_pending.take(id)) {
+                        ok(groupId);
+                    }
+                });
             });
-        });
     };
     enterRoom(jid, {});
 }

@@ -55,7 +55,11 @@ Stanza vCardWith(xmpp_ctx_t* ctx, xmpp_stanza_t* old, const std::string* nickNam
 
 /// The owner's configuration form of a group: persistent, members-only, unlisted, members' real
 /// addresses shown to members, no invitations by members; named `name` (null keeps the name).
-Stanza groupConfigForm(xmpp_ctx_t* ctx, const std::string* name);
+/// The standard fields are always submitted, so that a server that cannot close a group refuses
+/// the form; a server's own field (Prosody's ban on members' invitations) only when that
+/// server's blank form, `offered`, has it: ejabberd refuses a form with a field it does not
+/// know.
+Stanza groupConfigForm(xmpp_ctx_t* ctx, const std::string* name, xmpp_stanza_t* offered);
 
 /// Whether `text` may be the local part of an address (an identifier, a group id): what would
 /// change its meaning there is refused rather than escaped.
