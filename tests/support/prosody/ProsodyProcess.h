@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "XmppServerProcess.h"
 
@@ -14,7 +15,14 @@
 /// Not thread-safe: use one object from one thread.
 class ProsodyProcess : public XmppServerProcess {
 public:
-    ProsodyProcess();
+    enum class Stream {
+        Plain,
+        /// TLS required, with a certificate for "localhost" from an authority of the server's
+        /// own, whose certificate is `caFile()`.
+        TlsRequired,
+    };
+
+    explicit ProsodyProcess(Stream stream = Stream::Plain);
     ~ProsodyProcess() override;
     ProsodyProcess(const ProsodyProcess&) = delete;
     ProsodyProcess& operator=(const ProsodyProcess&) = delete;
@@ -22,6 +30,7 @@ public:
     const char* kind() const override { return "prosody"; }
     int port() const override { return m_port; }
     const std::string& folder() const override { return m_folder; }
+    std::string caFile() const { return m_folder + "/certs/ca.crt"; }
 
     /// Creates the account user@localhost with `password`, or gives an existing one that
     /// password. The password goes to the script on standard input, never on a command line.
@@ -38,6 +47,9 @@ public:
     void restart() override;
 
 private:
+    std::vector<std::string> startArguments() const;
+
+    Stream m_stream;
     std::string m_folder;
     int m_port = 0;
     pid_t m_pid = 0;
