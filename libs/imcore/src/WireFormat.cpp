@@ -32,9 +32,10 @@ Stanza newElement(xmpp_ctx_t* ctx, const char* name, const char* ns) {
     return element;
 }
 
-void addTextChild(xmpp_stanza_t* parent, const char* name, const std::string& text) {
+void addTextChild(xmpp_stanza_t* parent, const char* name, const std::string& text,
+                  const char* ns) {
     xmpp_ctx_t* ctx = xmpp_stanza_get_context(parent);
-    Stanza element = newElement(ctx, name);
+    Stanza element = newElement(ctx, name, ns);
     if (!text.empty()) {
         Stanza node(xmpp_stanza_new(ctx));
         xmpp_stanza_set_text_with_size(node.get(), text.data(), text.size());
@@ -91,12 +92,7 @@ Stanza encodeGroupMessage(xmpp_ctx_t* ctx, const std::string& roomJid, const std
                 addTextChild(message.get(), "body", text);
                 continue;
             }
-            addTextChild(message.get(), "text", text);
-            xmpp_stanza_t* placed = xmpp_stanza_get_children(message.get());
-            while (xmpp_stanza_get_next(placed) != nullptr) {
-                placed = xmpp_stanza_get_next(placed);
-            }
-            xmpp_stanza_set_ns(placed, kCustomElemNs);
+            addTextChild(message.get(), "text", text, kCustomElemNs);
             fallback += fallback.empty() ? text : "\n" + text;
         } else if (elem->type() == kIMElemCustom) {
             const auto* custom = static_cast<const IMCustomElem*>(elem);

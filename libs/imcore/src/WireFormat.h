@@ -30,8 +30,9 @@ struct StanzaRelease {
 using Stanza = std::unique_ptr<xmpp_stanza_t, StanzaRelease>;
 
 Stanza newElement(xmpp_ctx_t* ctx, const char* name, const char* ns = nullptr);
-/// Appends <name>text</name> to `parent`.
-void addTextChild(xmpp_stanza_t* parent, const char* name, const std::string& text);
+/// Appends <name>text</name> to `parent`, in namespace `ns` when given.
+void addTextChild(xmpp_stanza_t* parent, const char* name, const std::string& text,
+                  const char* ns = nullptr);
 /// Text of the first child called `name`; empty when there is none.
 std::string childText(xmpp_stanza_t* parent, const char* name);
 std::string textOf(xmpp_stanza_t* element);
