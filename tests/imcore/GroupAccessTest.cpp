@@ -75,7 +75,7 @@ protected:
 
     /// The platform's service account, logged in.
     std::unique_ptr<imcore::IMClient> serviceClient() {
-        prosody().registerAccount(kServiceAccount, "service-password");
+        xmppServer().registerAccount(kServiceAccount, "service-password");
         auto client = std::make_unique<imcore::IMClient>(serverConfig());
         imcore::IMUser user;
         user.identifier = kServiceAccount;
@@ -95,7 +95,7 @@ TEST_F(GroupAccessTest, AnAccountOutsideTheGroupCanNeitherFindNorEnterNorPostInI
     join(*member, groupId);
 
     const std::string outsiderId = newAccount("outsider-password");
-    RawXmppClient outsider(prosody().port(), outsiderId, "outsider-password");
+    RawXmppClient outsider(xmppServer().port(), outsiderId, "outsider-password");
     ASSERT_TRUE(outsider.connected());
 
     const auto listed =
@@ -145,7 +145,7 @@ TEST_F(GroupAccessTest, SenderIsTheAccountBehindTheOccupantNeverTheNicknameItCho
     join(*reader, groupId);
 
     // A member that enters under the service account's name and posts.
-    RawXmppClient impostor(prosody().port(), impostorId, "impostor-password");
+    RawXmppClient impostor(xmppServer().port(), impostorId, "impostor-password");
     ASSERT_TRUE(impostor.connected());
     const std::string impostorJid = roomJid(groupId) + "/" + kServiceAccount;
     const auto entered = enterRaw(impostor, groupId, kServiceAccount);
@@ -184,10 +184,10 @@ TEST_F(GroupAccessTest, AGroupLeftOpenByAnOlderVersionIsClosedWhenItsOwnerJoinsI
     const std::string ownerId = newAccount("owner-password");
     const std::string groupId = "gold" + ownerId;
     const std::string outsiderId = newAccount("outsider-password");
-    RawXmppClient outsider(prosody().port(), outsiderId, "outsider-password");
+    RawXmppClient outsider(xmppServer().port(), outsiderId, "outsider-password");
     ASSERT_TRUE(outsider.connected());
     {
-        RawXmppClient oldOwner(prosody().port(), ownerId, "owner-password");
+        RawXmppClient oldOwner(xmppServer().port(), ownerId, "owner-password");
         ASSERT_TRUE(oldOwner.connected());
         ASSERT_TRUE(enterRaw(oldOwner, groupId, ownerId).has_value());
         ASSERT_TRUE(oldOwner.createdRoom());
@@ -230,7 +230,7 @@ TEST_F(GroupAccessTest, AGroupLeftOpenByAnOlderVersionIsClosedWhenItsOwnerJoinsI
     });
     ASSERT_TRUE(removed.has_value());
     EXPECT_EQ(std::count(removed->statusCodes.begin(), removed->statusCodes.end(), "322"), 1);
-    RawXmppClient outsiderAgain(prosody().port(), outsiderId, "outsider-password");
+    RawXmppClient outsiderAgain(xmppServer().port(), outsiderId, "outsider-password");
     const auto refused = enterRaw(outsiderAgain, groupId, outsiderId);
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(refused->errorCondition, "registration-required");

@@ -94,14 +94,14 @@ int ForceOfflineFlag::calls() {
 
 const char* const kServiceAccount = "test-relay";
 
-ProsodyProcess& prosody() {
-    static ProsodyProcess server;
-    return server;
+XmppServerProcess& xmppServer() {
+    static std::unique_ptr<XmppServerProcess> server = startXmppServer();
+    return *server;
 }
 
 imcore::IMConfig serverConfig() {
     imcore::IMConfig config;
-    config.port = prosody().port();
+    config.port = xmppServer().port();
     config.request_timeout_ms = 10000;
     config.service_accounts = {kServiceAccount};
     return config;
@@ -110,7 +110,7 @@ imcore::IMConfig serverConfig() {
 std::string newAccount(const std::string& password) {
     static std::atomic<int> next{1};
     const std::string name = "user" + std::to_string(next++);
-    prosody().registerAccount(name, password);
+    xmppServer().registerAccount(name, password);
     return name;
 }
 

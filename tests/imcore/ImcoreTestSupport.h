@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "ProsodyProcess.h"
+#include "XmppServerProcess.h"
 #include "imcore/imcore.h"
 
 namespace imcoretest {
@@ -93,12 +93,13 @@ private:
     int m_calls = 0;
 };
 
-/// The suite's Prosody, started once for the whole test program.
-ProsodyProcess& prosody();
+/// The suite's XMPP server, started once for the whole test program: Prosody, or the server
+/// that VANTREL_XMPP_SERVER names (see XmppServerProcess.h).
+XmppServerProcess& xmppServer();
 /// The service account that serverConfig() names (an account the tests register themselves).
 extern const char* const kServiceAccount;
 
-/// Configuration that points at `prosody()`.
+/// Configuration that points at `xmppServer()`.
 imcore::IMConfig serverConfig();
 /// Registers a new account with a name used nowhere else in this run; returns its name.
 std::string newAccount(const std::string& password);

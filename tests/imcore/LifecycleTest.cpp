@@ -10,8 +10,8 @@ namespace {
 // Freezes the suite's server for the lifetime of the object, so that requests stay in flight.
 class FrozenServer {
 public:
-    FrozenServer() { prosody().pause(); }
-    ~FrozenServer() { prosody().resume(); }
+    FrozenServer() { xmppServer().pause(); }
+    ~FrozenServer() { xmppServer().resume(); }
 };
 
 // A set of requests of every kind, made while the server cannot answer.

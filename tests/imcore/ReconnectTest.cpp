@@ -84,7 +84,7 @@ struct Member {
     ConnectionEvents events;
     ForceOfflineFlag kicked;
 
-    Member(ProsodyProcess& server, const imcore::IMConfig& config) {
+    Member(XmppServerProcess& server, const imcore::IMConfig& config) {
         static int next = 1;
         identifier = "member" + std::to_string(next++);
         server.registerAccount(identifier, "member-password");
@@ -140,7 +140,8 @@ std::vector<std::string> receivedUpTo(Member& member, size_t expected) {
 // than the sender: what the sender posts meanwhile comes to the viewer once, from the history
 // its rejoin asks for, and what it posts afterwards arrives live.
 TEST(Reconnect, ServerRestartRejoinsTheGroupAndDeliversMissedMessagesOnce) {
-    ProsodyProcess server;
+    std::unique_ptr<XmppServerProcess> owned = startXmppServer();
+    XmppServerProcess& server = *owned;
     FaultProxy viewerLink(server.port());
     Member sender(server, quickConfig(server.port()));
     Member viewer(server, quickConfig(viewerLink.port()));
@@ -178,9 +179,9 @@ class LinkFaultTest : public ::testing::TestWithParam<Fault> {};
 // (b, c) A cut connection, or one that silently stops carrying anything, is noticed, and once
 // the link works again the session is back with nothing lost or doubled.
 TEST_P(LinkFaultTest, SessionComesBackWithNothingLostOrDoubled) {
-    FaultProxy viewerLink(prosody().port());
-    Member sender(prosody(), quickConfig(prosody().port()));
-    Member viewer(prosody(), quickConfig(viewerLink.port()));
+    FaultProxy viewerLink(xmppServer().port());
+    Member sender(xmppServer(), quickConfig(xmppServer().port()));
+    Member viewer(xmppServer(), quickConfig(viewerLink.port()));
     const std::string groupId = sender.createGroup({viewer.identifier});
     viewer.join(groupId);
     sender.send(groupId, "one");
@@ -224,8 +225,8 @@ void allowReconnectAttempts() {
 
 // (d) Forced offline stays final: no reconnection that would push the other login out.
 TEST(Reconnect, ForcedOfflineIsNotUndone) {
-    Member first(prosody(), quickConfig(prosody().port()));
-    imcore::IMClient second(quickConfig(prosody().port()));
+    Member first(xmppServer(), quickConfig(xmppServer().port()));
+    imcore::IMClient second(quickConfig(xmppServer().port()));
     ForceOfflineFlag secondKicked;
     second.setForceOfflineCallBack(&secondKicked);
     imcore::IMUser user;
@@ -244,8 +245,8 @@ TEST(Reconnect, ForcedOfflineIsNotUndone) {
 
 // (d) Logging out while the session is on its way back stops it there.
 TEST(Reconnect, LogoutStopsReconnecting) {
-    FaultProxy link(prosody().port());
-    Member member(prosody(), quickConfig(link.port()));
+    FaultProxy link(xmppServer().port());
+    Member member(xmppServer(), quickConfig(link.port()));
     link.cut();
     member.events.waitLost(1);
     Answer logout;

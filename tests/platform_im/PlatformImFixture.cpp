@@ -7,8 +7,8 @@ namespace platformim {
 
 namespace {
 
-std::unique_ptr<ProsodyProcess>& prosodyHolder() {
-    static std::unique_ptr<ProsodyProcess> holder;
+std::unique_ptr<XmppServerProcess>& serverHolder() {
+    static std::unique_ptr<XmppServerProcess> holder;
     return holder;
 }
 
@@ -102,16 +102,16 @@ bool ForceOfflineFlag::wait() {
                               [this] { return m_forced; });
 }
 
-ProsodyProcess& prosody() {
-    auto& holder = prosodyHolder();
+XmppServerProcess& xmppServer() {
+    auto& holder = serverHolder();
     if (!holder) {
-        holder = std::make_unique<ProsodyProcess>();
+        holder = startXmppServer();
     }
     return *holder;
 }
 
-void stopProsody() {
-    prosodyHolder().reset();
+void stopXmppServer() {
+    serverHolder().reset();
 }
 
 std::string envelope(const Json::Value& content) {
@@ -124,8 +124,10 @@ std::string envelope(const Json::Value& content) {
 }
 
 void PlatformImTest::SetUp() {
-    std::vector<std::string> args = {"--prosody-dir", prosody().folder(), "--im-port",
-                                     std::to_string(prosody().port())};
+    const bool ejabberd = std::string(xmppServer().kind()) == "ejabberd";
+    std::vector<std::string> args = {ejabberd ? "--ejabberd-dir" : "--prosody-dir",
+                                     xmppServer().folder(), "--im-port",
+                                     std::to_string(xmppServer().port())};
     for (const std::string& arg : extraArgs()) {
         args.push_back(arg);
     }
@@ -136,7 +138,7 @@ void PlatformImTest::SetUp() {
 imcore::IMConfig PlatformImTest::imConfig() const {
     imcore::IMConfig config;
     config.host = "127.0.0.1";
-    config.port = prosody().port();
+    config.port = xmppServer().port();
     std::string media = m_platform->baseUrl();
     media.pop_back();  // the library appends "/media/..."
     config.media_url = media;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "PlatformProcess.h"
-#include "ProsodyProcess.h"
+#include "XmppServerProcess.h"
 #include "imcore/imcore.h"
 
 namespace platformim {
@@ -101,9 +101,10 @@ private:
     bool m_forced = false;
 };
 
-/// The test program's Prosody, started on first use.
-ProsodyProcess& prosody();
-void stopProsody();
+/// The test program's XMPP server, started on first use: Prosody, or the server that
+/// VANTREL_XMPP_SERVER names.
+XmppServerProcess& xmppServer();
+void stopXmppServer();
 
 using vantrel::testsupport::parseJson;
 

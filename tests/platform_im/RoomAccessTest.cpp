@@ -104,7 +104,7 @@ TEST_F(PlatformImTest, TheRoomsAssistantIsLetIntoTheGroupAndNoOneElse) {
 
     // The teacher's own session is the owner; an account of the server that is neither is
     // refused.
-    prosody().registerAccount("stranger", "stranger-password");
+    xmppServer().registerAccount("stranger", "stranger-password");
     std::unique_ptr<imcore::IMClient> stranger;
     ASSERT_EQ(imLogin("stranger", "stranger-password", stranger), 0);
     Answer refused;

@@ -7,6 +7,6 @@ int main(int argc, char** argv) {
     const int result = RUN_ALL_TESTS();
     // The IM library's sessions end before the server they talk to.
     imcore::IMManager::get().Uninit();
-    platformim::stopProsody();
+    platformim::stopXmppServer();
     return result;
 }

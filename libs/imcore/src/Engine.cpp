@@ -149,6 +149,7 @@ int Engine::onSocketOpened(xmpp_conn_t* conn, void* sock) {
 void Engine::retire(xmpp_conn_t* conn) {
     m_negotiating.erase(conn);
     m_reached.erase(conn);
+    m_secured.erase(conn);
     xmpp_disconnect(conn);
     m_retired.push_back(conn);
 }
@@ -229,6 +230,9 @@ void Engine::runStrophe() {
         for (xmpp_conn_t* conn : m_negotiating) {
             if (xmpp_conn_is_connected(conn)) {
                 m_reached.insert(conn);
+            }
+            if (xmpp_conn_is_secured(conn)) {
+                m_secured.insert(conn);
             }
         }
         if (!readable) {

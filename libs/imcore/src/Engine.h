@@ -53,6 +53,9 @@ public:
     void established(xmpp_conn_t* conn);
     /// True once the socket of `conn` has connected, even if it closed again since.
     bool reachedServer(xmpp_conn_t* conn) const { return m_reached.count(conn) != 0; }
+    /// True once the stream of `conn` has been encrypted, even if it closed again since
+    /// (libstrophe forgets it on closing).
+    bool wasSecured(xmpp_conn_t* conn) const { return m_secured.count(conn) != 0; }
     /// Takes over `conn`: it is disconnected and released once closed. Its handlers must
     /// ignore what still arrives.
     void retire(xmpp_conn_t* conn);
@@ -108,6 +111,7 @@ private:
     std::vector<xmpp_conn_t*> m_retired;
     std::set<xmpp_conn_t*> m_negotiating;
     std::set<xmpp_conn_t*> m_reached;
+    std::set<xmpp_conn_t*> m_secured;
     uint64_t m_nextTransferId = 1;
     std::map<uint64_t, Transfer> m_transfers;
 };

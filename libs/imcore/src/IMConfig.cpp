@@ -96,9 +96,22 @@ bool IMConfig::loadIni(const std::string& path) {
             parseInt(value, 1, 3600 * 1000, reconnect_max_ms);
         } else if (key == "service_accounts") {
             service_accounts = splitList(value);
+        } else if (key == "tls" && (value == "auto" || value == "required" || value == "off")) {
+            tls = value;
+        } else if (key == "ca_file") {
+            ca_file = value;
         }
     }
     return true;
+}
+
+bool IMConfig::requiresTls() const {
+    if (tls != "auto") {
+        return tls == "required";
+    }
+    const bool loopback =
+        host == "localhost" || host == "::1" || host == "[::1]" || host.rfind("127.", 0) == 0;
+    return !loopback;
 }
 
 }  // namespace imcore

@@ -26,7 +26,8 @@ std::string MessageDeduplicator::keyOf(xmpp_stanza_t* message, const std::string
          child = xmpp_stanza_get_next(child)) {
         const char* name = xmpp_stanza_get_name(child);
         if (name == nullptr ||
-            (std::strcmp(name, "body") != 0 && std::strcmp(name, "custom") != 0)) {
+            (std::strcmp(name, "body") != 0 && std::strcmp(name, "custom") != 0 &&
+             std::strcmp(name, "text") != 0)) {
             continue;
         }
         char* text = nullptr;

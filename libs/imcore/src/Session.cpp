@@ -97,7 +97,15 @@ void Session::login(const IMUser& user, const std::string& userSig, Done ok, Fai
 bool Session::openConnection(StreamState resume) {
     m_conn = xmpp_conn_new(Engine::instance().xmppContext());
     sessionsByConnection()[m_conn] = this;
-    xmpp_conn_set_flags(m_conn, XMPP_CONN_FLAG_DISABLE_TLS);
+    if (m_config.requiresTls()) {
+        // libstrophe verifies the certificate against the domain and refuses a plain stream.
+        xmpp_conn_set_flags(m_conn, XMPP_CONN_FLAG_MANDATORY_TLS);
+        if (!m_config.ca_file.empty()) {
+            xmpp_conn_set_cafile(m_conn, m_config.ca_file.c_str());
+        }
+    } else {
+        xmpp_conn_set_flags(m_conn, XMPP_CONN_FLAG_DISABLE_TLS);
+    }
     const std::string jid = m_identifier + "@" + m_config.domain + "/" + m_config.resource;
     xmpp_conn_set_jid(m_conn, jid.c_str());
     xmpp_conn_set_pass(m_conn, m_userSig.c_str());
@@ -145,9 +153,14 @@ void Session::handleConnected() {
 
 void Session::handleDisconnected(int error, xmpp_stream_error_t* streamError) {
     if (m_state == State::Connecting) {
-        // Before the stream is up a closed connection means the socket failed or the server
-        // refused the credentials.
-        if (error != 0 || !Engine::instance().reachedServer(m_conn)) {
+        // Before the stream is up a closed connection means the socket failed, the stream could
+        // not be encrypted as required (no TLS offered, or a certificate that does not verify)
+        // or the server refused the credentials.
+        if (Engine::instance().reachedServer(m_conn) && m_config.requiresTls() &&
+            !Engine::instance().wasSecured(m_conn)) {
+            m_pending.fail(m_loginRequest, kIMErrNetwork,
+                           "no TLS stream with a verified certificate for " + m_config.domain);
+        } else if (error != 0 || !Engine::instance().reachedServer(m_conn)) {
             m_pending.fail(m_loginRequest, kIMErrNetwork,
                            error != 0 ? std::string("connection failed: ") + std::strerror(error)
                                       : "cannot connect to the server");
@@ -425,24 +438,20 @@ void Session::createGroup(const std::string& type, const std::vector<std::string
             finishJoin(jid, id, kIMErrServer, "generated group id already in use");
             return;
         }
-        Stanza iq(xmpp_iq_new(Engine::instance().xmppContext(), "set", nullptr));
-        xmpp_stanza_set_to(iq.get(), jid.c_str());
-        Stanza form = groupConfigForm(Engine::instance().xmppContext(), &name);
-        xmpp_stanza_add_child(iq.get(), form.get());
-        sendIq(std::move(iq), [this, jid, groupId, members, id, ok](xmpp_stanza_t* reply,
-                                                                    bool failed) {
-            if (failed) {
-                finishJoin(jid, id, kIMErrServer,
-                           "cannot configure group: " + errorCondition(reply));
-                return;
-            }
-            finishJoin(jid, id, 0, {});
-            grantAffiliations(jid, affiliationsFor(members, true), id, [this, id, groupId, ok] {
-                if (m_pending.take(id)) {
-                    ok(groupId);
+        configureGroup(
+            jid, name, [this, jid, groupId, members, id, ok](xmpp_stanza_t* reply, bool failed) {
+                if (failed) {
+                    finishJoin(jid, id, kIMErrServer,
+                               "cannot configure group: " + errorCondition(reply));
+                    return;
                 }
+                finishJoin(jid, id, 0, {});
+                grantAffiliations(jid, affiliationsFor(members, true), id, [this, id, groupId, ok] {
+                    if (m_pending.take(id)) {
+                        ok(groupId);
+                    }
+                });
             });
-        });
     };
     enterRoom(jid, {});
 }

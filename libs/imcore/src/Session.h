@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,10 @@ private:
     /// `done` runs.
     void grantAffiliations(const std::string& roomJid, const Affiliations& grants, uint64_t id,
                            std::function<void()> done);
+    /// Asks the group for its blank owner's form, then submits groupConfigForm() (named `name`
+    /// when given) shaped by it; `reply` gets the answer to whichever of the two failed, else to
+    /// the submission.
+    void configureGroup(const std::string& roomJid, std::optional<std::string> name, IqReply reply);
     /// Submits the owner's form that closes the group (keeping its name) and grants the service
     /// accounts; a refusal leaves the group and fails join `id`, else `done` runs.
     void closeGroup(const std::string& roomJid, uint64_t id, std::function<void()> done);

@@ -78,24 +78,42 @@ void Session::grantAffiliations(const std::string& roomJid, const Affiliations& 
     }
 }
 
+void Session::configureGroup(const std::string& roomJid, std::optional<std::string> name,
+                             IqReply reply) {
+    xmpp_ctx_t* ctx = Engine::instance().xmppContext();
+    Stanza ask(xmpp_iq_new(ctx, "get", nullptr));
+    xmpp_stanza_set_to(ask.get(), roomJid.c_str());
+    Stanza query = newElement(ctx, "query", kMucOwnerNs);
+    xmpp_stanza_add_child(ask.get(), query.get());
+    sendIq(std::move(ask), [this, roomJid, name, reply](xmpp_stanza_t* offered, bool failed) {
+        if (failed) {
+            reply(offered, true);
+            return;
+        }
+        xmpp_ctx_t* ctx = Engine::instance().xmppContext();
+        Stanza iq(xmpp_iq_new(ctx, "set", nullptr));
+        xmpp_stanza_set_to(iq.get(), roomJid.c_str());
+        Stanza form = groupConfigForm(ctx, name ? &*name : nullptr, offered);
+        xmpp_stanza_add_child(iq.get(), form.get());
+        sendIq(std::move(iq), reply);
+    });
+}
+
 void Session::closeGroup(const std::string& roomJid, uint64_t id, std::function<void()> done) {
     // The service accounts become admins first: closing the group removes whoever is in it
     // without an affiliation, and the platform's relay must stay.
     grantAffiliations(roomJid, affiliationsFor({}, true), id, [this, roomJid, id, done] {
-        xmpp_ctx_t* ctx = Engine::instance().xmppContext();
-        Stanza iq(xmpp_iq_new(ctx, "set", nullptr));
-        xmpp_stanza_set_to(iq.get(), roomJid.c_str());
-        Stanza form = groupConfigForm(ctx, nullptr);
-        xmpp_stanza_add_child(iq.get(), form.get());
-        sendIq(std::move(iq), [this, roomJid, id, done](xmpp_stanza_t* reply, bool failed) {
-            if (!failed) {
-                done();
-                return;
-            }
-            // An open group must not be used as if it were closed.
-            sendPresence(roomJid + "/" + m_identifier, "unavailable", nullptr);
-            finishJoin(roomJid, id, kIMErrServer, "cannot close group: " + errorCondition(reply));
-        });
+        configureGroup(roomJid, std::nullopt,
+                       [this, roomJid, id, done](xmpp_stanza_t* reply, bool failed) {
+                           if (!failed) {
+                               done();
+                               return;
+                           }
+                           // An open group must not be used as if it were closed.
+                           sendPresence(roomJid + "/" + m_identifier, "unavailable", nullptr);
+                           finishJoin(roomJid, id, kIMErrServer,
+                                      "cannot close group: " + errorCondition(reply));
+                       });
     });
 }
 

@@ -161,9 +161,11 @@ void Session::sendPing(std::function<void()> answered) {
 }
 
 bool Session::acceptsDelayed(xmpp_stanza_t* delay, const Room& room) const {
-    // Sent again by the server on a resumed stream, stamped by it with the account's address.
-    const std::string bareJid = m_identifier + "@" + m_config.domain;
-    return room.replayingHistory || attribute(delay, "from") == bareJid;
+    // Sent again by the server on a resumed stream, stamped by it with the account's address
+    // (Prosody) or with its own domain (ejabberd); the group's history bears the group's.
+    const std::string stampedBy = attribute(delay, "from");
+    return room.replayingHistory || stampedBy == m_identifier + "@" + m_config.domain ||
+           stampedBy == m_config.domain;
 }
 
 std::string Session::historySince(const Room& room) const {

@@ -19,6 +19,7 @@ const char* const kDelayNs = "urn:xmpp:delay";
 namespace {
 
 const char* const kHintsNs = "urn:xmpp:hints";
+const char* const kFallbackNs = "urn:xmpp:fallback:0";
 
 }  // namespace
 
@@ -31,9 +32,10 @@ Stanza newElement(xmpp_ctx_t* ctx, const char* name, const char* ns) {
     return element;
 }
 
-void addTextChild(xmpp_stanza_t* parent, const char* name, const std::string& text) {
+void addTextChild(xmpp_stanza_t* parent, const char* name, const std::string& text,
+                  const char* ns) {
     xmpp_ctx_t* ctx = xmpp_stanza_get_context(parent);
-    Stanza element = newElement(ctx, name);
+    Stanza element = newElement(ctx, name, ns);
     if (!text.empty()) {
         Stanza node(xmpp_stanza_new(ctx));
         xmpp_stanza_set_text_with_size(node.get(), text.data(), text.size());
@@ -70,10 +72,28 @@ Stanza encodeGroupMessage(xmpp_ctx_t* ctx, const std::string& roomJid, const std
     xmpp_stanza_set_type(message.get(), "groupchat");
     xmpp_stanza_set_to(message.get(), roomJid.c_str());
     xmpp_stanza_set_id(message.get(), id.c_str());
+    bool hasCustom = false;
+    for (int i = 0; i < msg.GetElemCount(); ++i) {
+        hasCustom = hasCustom || msg.GetElem(i)->type() == kIMElemCustom;
+    }
+    // ejabberd re-serialises a message with <body> after every extension element, so that a
+    // body's place among custom elements is lost there, and keeps no group history of a message
+    // without a body. A message with custom elements therefore carries its texts as <text>
+    // elements of our namespace in their places, and a body marked as a fallback (XEP-0428)
+    // for the server and for readers that know only the body: its texts, else the custom
+    // elements' descriptions.
+    std::string fallback;
+    std::string descriptions;
     for (int i = 0; i < msg.GetElemCount(); ++i) {
         const IMElem* elem = msg.GetElem(i);
         if (elem->type() == kIMElemText) {
-            addTextChild(message.get(), "body", static_cast<const IMTextElem*>(elem)->content());
+            const std::string& text = static_cast<const IMTextElem*>(elem)->content();
+            if (!hasCustom) {
+                addTextChild(message.get(), "body", text);
+                continue;
+            }
+            addTextChild(message.get(), "text", text, kCustomElemNs);
+            fallback += fallback.empty() ? text : "\n" + text;
         } else if (elem->type() == kIMElemCustom) {
             const auto* custom = static_cast<const IMCustomElem*>(elem);
             Stanza payload = newElement(ctx, "custom", kCustomElemNs);
@@ -82,14 +102,31 @@ Stanza encodeGroupMessage(xmpp_ctx_t* ctx, const std::string& roomJid, const std
             addTextChild(payload.get(), "ext", custom->ext());
             addTextChild(payload.get(), "sound", custom->sound());
             xmpp_stanza_add_child(message.get(), payload.get());
+            descriptions += "[" + custom->desc() + "]";
         }
+    }
+    if (hasCustom) {
+        addTextChild(message.get(), "body", fallback.empty() ? descriptions : fallback);
+        Stanza marker = newElement(ctx, "fallback", kFallbackNs);
+        xmpp_stanza_add_child(message.get(), marker.get());
     }
     Stanza store = newElement(ctx, "store", kHintsNs);
     xmpp_stanza_add_child(message.get(), store.get());
     return message;
 }
 
+namespace {
+
+bool inCustomNs(xmpp_stanza_t* child) {
+    const char* ns = xmpp_stanza_get_ns(child);
+    return ns != nullptr && std::strcmp(ns, kCustomElemNs) == 0;
+}
+
+}  // namespace
+
 IMMessage decodeMessage(xmpp_stanza_t* message) {
+    // A body marked as a fallback only repeats what the elements of our namespace carry.
+    const bool bodyIsFallback = xmpp_stanza_get_child_by_ns(message, kFallbackNs) != nullptr;
     IMMessage msg;
     for (xmpp_stanza_t* child = xmpp_stanza_get_children(message); child != nullptr;
          child = xmpp_stanza_get_next(child)) {
@@ -97,11 +134,11 @@ IMMessage decodeMessage(xmpp_stanza_t* message) {
         if (name == nullptr) {
             continue;
         }
-        const char* ns = xmpp_stanza_get_ns(child);
-        if (std::strcmp(name, "body") == 0) {
+        if (std::strcmp(name, "body") == 0 && !bodyIsFallback) {
             msg.AddElem(IMTextElem(textOf(child)));
-        } else if (std::strcmp(name, "custom") == 0 && ns != nullptr &&
-                   std::strcmp(ns, kCustomElemNs) == 0) {
+        } else if (std::strcmp(name, "text") == 0 && inCustomNs(child)) {
+            msg.AddElem(IMTextElem(textOf(child)));
+        } else if (std::strcmp(name, "custom") == 0 && inCustomNs(child)) {
             msg.AddElem(IMCustomElem(childText(child, "data"), childText(child, "desc"),
                                      childText(child, "ext"), childText(child, "sound")));
         }
@@ -158,9 +195,22 @@ void addField(xmpp_stanza_t* form, const char* var, const std::string& value) {
     xmpp_stanza_add_child(form, field.get());
 }
 
+bool formOffers(xmpp_stanza_t* query, const char* var) {
+    xmpp_stanza_t* form =
+        query == nullptr ? nullptr : xmpp_stanza_get_child_by_ns(query, "jabber:x:data");
+    for (xmpp_stanza_t* field = form == nullptr ? nullptr : xmpp_stanza_get_children(form);
+         field != nullptr; field = xmpp_stanza_get_next(field)) {
+        const char* name = xmpp_stanza_get_attribute(field, "var");
+        if (name != nullptr && std::strcmp(name, var) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
-Stanza groupConfigForm(xmpp_ctx_t* ctx, const std::string* name) {
+Stanza groupConfigForm(xmpp_ctx_t* ctx, const std::string* name, xmpp_stanza_t* offered) {
     Stanza query = newElement(ctx, "query", kMucOwnerNs);
     Stanza form = newElement(ctx, "x", "jabber:x:data");
     xmpp_stanza_set_type(form.get(), "submit");
@@ -174,7 +224,11 @@ Stanza groupConfigForm(xmpp_ctx_t* ctx, const std::string* name) {
     addField(form.get(), "muc#roomconfig_whois", "anyone");
     // Members must not let others in: the standard field and the one Prosody reads.
     addField(form.get(), "muc#roomconfig_allowinvites", "0");
-    addField(form.get(), "{http://prosody.im/protocol/muc}roomconfig_allowmemberinvites", "0");
+    const char* const prosodyMemberInvites =
+        "{http://prosody.im/protocol/muc}roomconfig_allowmemberinvites";
+    if (formOffers(xmpp_stanza_get_child_by_ns(offered, kMucOwnerNs), prosodyMemberInvites)) {
+        addField(form.get(), prosodyMemberInvites, "0");
+    }
     xmpp_stanza_add_child(query.get(), form.get());
     return query;
 }

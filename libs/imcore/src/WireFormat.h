@@ -30,8 +30,9 @@ struct StanzaRelease {
 using Stanza = std::unique_ptr<xmpp_stanza_t, StanzaRelease>;
 
 Stanza newElement(xmpp_ctx_t* ctx, const char* name, const char* ns = nullptr);
-/// Appends <name>text</name> to `parent`.
-void addTextChild(xmpp_stanza_t* parent, const char* name, const std::string& text);
+/// Appends <name>text</name> to `parent`, in namespace `ns` when given.
+void addTextChild(xmpp_stanza_t* parent, const char* name, const std::string& text,
+                  const char* ns = nullptr);
 /// Text of the first child called `name`; empty when there is none.
 std::string childText(xmpp_stanza_t* parent, const char* name);
 std::string textOf(xmpp_stanza_t* element);
@@ -55,7 +56,11 @@ Stanza vCardWith(xmpp_ctx_t* ctx, xmpp_stanza_t* old, const std::string* nickNam
 
 /// The owner's configuration form of a group: persistent, members-only, unlisted, members' real
 /// addresses shown to members, no invitations by members; named `name` (null keeps the name).
-Stanza groupConfigForm(xmpp_ctx_t* ctx, const std::string* name);
+/// The standard fields are always submitted, so that a server that cannot close a group refuses
+/// the form; a server's own field (Prosody's ban on members' invitations) only when that
+/// server's blank form, `offered`, has it: ejabberd refuses a form with a field it does not
+/// know.
+Stanza groupConfigForm(xmpp_ctx_t* ctx, const std::string* name, xmpp_stanza_t* offered);
 
 /// Whether `text` may be the local part of an address (an identifier, a group id): what would
 /// change its meaning there is refused rather than escaped.

@@ -13,24 +13,37 @@ extern char** environ;
 
 namespace platform {
 
-AccountProvisioner::AccountProvisioner(std::string configFile, std::string domain)
-    : m_configFile(std::move(configFile)), m_domain(std::move(domain)) {}
-
-bool AccountProvisioner::provision(const std::string& user, const std::string& password) const {
-    // Accounts usually exist already (every login after the first), so changing the password is
-    // tried first; prosodyctl refuses "passwd" for an unknown account and "adduser" for a known
-    // one.
-    return run("passwd", user, password) == 0 || run("adduser", user, password) == 0;
+AccountProvisioner AccountProvisioner::forProsody(std::string configFile, std::string domain) {
+    return AccountProvisioner(Server::Prosody, std::move(configFile), std::move(domain));
 }
 
-int AccountProvisioner::run(const char* command, const std::string& user,
-                            const std::string& password) const {
+AccountProvisioner AccountProvisioner::forEjabberd(std::string folder, std::string domain) {
+    return AccountProvisioner(Server::Ejabberd, std::move(folder), std::move(domain));
+}
+
+AccountProvisioner::AccountProvisioner(Server server, std::string location, std::string domain)
+    : m_server(server), m_location(std::move(location)), m_domain(std::move(domain)) {}
+
+bool AccountProvisioner::provision(const std::string& user, const std::string& password) const {
+    if (m_server == Server::Ejabberd) {
+        // The script creates the account or sets its password, whichever is needed.
+        return run({m_location + "/bin/ejabberd-register", m_location, user, m_domain},
+                   password + "\n") == 0;
+    }
+    // Accounts usually exist already (every login after the first), so changing the password is
+    // tried first; prosodyctl refuses "passwd" for an unknown account and "adduser" for a known
+    // one. It asks for the password twice: the prompt and its confirmation.
+    const std::string jid = user + "@" + m_domain;
+    const std::string twice = password + "\n" + password + "\n";
+    return run({"prosodyctl", "--config", m_location, "passwd", jid}, twice) == 0 ||
+           run({"prosodyctl", "--config", m_location, "adduser", jid}, twice) == 0;
+}
+
+int AccountProvisioner::run(std::vector<std::string> args, const std::string& answer) {
     int input[2];
     if (pipe2(input, O_CLOEXEC) != 0) {
         return -1;
     }
-    const std::string jid = user + "@" + m_domain;
-    std::vector<std::string> args = {"prosodyctl", "--config", m_configFile, command, jid};
     std::vector<char*> argv;
     for (std::string& arg : args) {
         argv.push_back(arg.data());
@@ -58,8 +71,7 @@ int AccountProvisioner::run(const char* command, const std::string& user,
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t child = -1;
-    const int spawned =
-        posix_spawnp(&child, "prosodyctl", &actions, &attributes, argv.data(), environ);
+    const int spawned = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(input[0]);
@@ -67,7 +79,6 @@ int AccountProvisioner::run(const char* command, const std::string& user,
         close(input[1]);
         return -1;
     }
-    const std::string answer = password + "\n" + password + "\n";
     size_t written = 0;
     while (written < answer.size()) {
         const ssize_t count = write(input[1], answer.data() + written, answer.size() - written);

@@ -36,6 +36,7 @@ struct Options {
     std::string salt = "qorvexa";
     // The IM side is on when the stand-in knows how to provision accounts on the XMPP server.
     std::string prosodyConfig;
+    std::string ejabberdDir;  // instead of prosodyConfig
     imcore::IMConfig im;
     double viewersPerMinute = 0;  // 0: no simulated viewers
     // The media service fronts a media server when all three are given.
@@ -55,7 +56,8 @@ constexpr const char* kServiceAccount = "platform-relay";
 
 void printUsage() {
     std::cerr << "usage: vantrel-platform --port N [--data FILE] [--persist] [--salt TEXT]\n"
-                 "         [--prosody-config FILE | --prosody-dir DIR] [--im-host HOST]\n"
+                 "         [--prosody-config FILE | --prosody-dir DIR | --ejabberd-dir DIR]\n"
+                 "         [--im-host HOST]\n"
                  "         [--im-port N] [--im-domain NAME] [--im-muc-domain NAME]\n"
                  "         [--simulate-viewers slow|normal|fast|busy|PER_MINUTE]\n"
                  "         [--media-rtmp-port N --media-http-port N --media-dir DIR]\n"
@@ -66,6 +68,8 @@ void printUsage() {
                  "            data when it does not exist yet).\n"
                  "  --prosody-config / --prosody-dir turn the IM side on: accounts are set up\n"
                  "            with prosodyctl and that configuration (DIR/prosody.cfg.lua).\n"
+                 "  --ejabberd-dir does the same for an ejabberd started by\n"
+                 "            scripts/ejabberd-start DIR PORT.\n"
                  "  --media-* name the media server started by scripts/media-start (its ports\n"
                  "            and folder); without them the media routes answer 71007.\n"
                  "  --bind listens on ADDRESS instead of 127.0.0.1 (0.0.0.0: every address);\n"
@@ -96,6 +100,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.prosodyConfig = argv[++i];
         } else if (arg == "--prosody-dir" && hasValue) {
             options.prosodyConfig = std::string(argv[++i]) + "/prosody.cfg.lua";
+        } else if (arg == "--ejabberd-dir" && hasValue) {
+            options.ejabberdDir = argv[++i];
         } else if (arg == "--im-host" && hasValue) {
             options.im.host = argv[++i];
         } else if (arg == "--im-port" && hasValue) {
@@ -145,7 +151,9 @@ bool parseOptions(int argc, char** argv, Options& options) {
     }
     const bool concreteAddress = !options.publicHost.empty() && options.publicHost != "0.0.0.0" &&
                                  options.publicHost != "::";
-    return options.port >= 0 && concreteAddress &&
+    // One XMPP server provisions the accounts.
+    const bool oneImServer = options.prosodyConfig.empty() || options.ejabberdDir.empty();
+    return options.port >= 0 && concreteAddress && oneImServer &&
            (!options.persist || !options.dataFile.empty()) &&
            (mediaOptions == 0 || mediaOptions == 3);
 }
@@ -239,14 +247,17 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<platform::AccountProvisioner> provisioner;
     std::unique_ptr<platform::ImRelay> relay;
-    if (!options.prosodyConfig.empty()) {
-        provisioner = std::make_unique<platform::AccountProvisioner>(options.prosodyConfig,
-                                                                     options.im.domain);
+    if (!options.prosodyConfig.empty() || !options.ejabberdDir.empty()) {
+        provisioner = std::make_unique<platform::AccountProvisioner>(
+            options.ejabberdDir.empty()
+                ? platform::AccountProvisioner::forProsody(options.prosodyConfig, options.im.domain)
+                : platform::AccountProvisioner::forEjabberd(options.ejabberdDir,
+                                                            options.im.domain));
         // A password nobody else knows, new at every start.
         const std::string password = platform::randomHex(24);
         if (!provisioner->provision(kServiceAccount, password)) {
             std::cerr << "vantrel-platform: cannot set up the IM service account with "
-                      << options.prosodyConfig << std::endl;
+                      << provisioner->location() << std::endl;
             return 1;
         }
         relay = std::make_unique<platform::ImRelay>(options.im, kServiceAccount, password);

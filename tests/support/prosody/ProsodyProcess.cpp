@@ -14,7 +14,7 @@ using vantrel::testsupport::freeLoopbackPort;
 using vantrel::testsupport::runRepositoryScript;
 using vantrel::testsupport::ScriptResult;
 
-ProsodyProcess::ProsodyProcess() {
+ProsodyProcess::ProsodyProcess(Stream stream) : m_stream(stream) {
     std::string pattern = (std::filesystem::temp_directory_path() / "prosody-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot create a temporary folder");
@@ -22,8 +22,7 @@ ProsodyProcess::ProsodyProcess() {
     m_folder = pattern;
     for (int attempt = 0; attempt < 3 && m_pid == 0; ++attempt) {
         m_port = freeLoopbackPort();
-        ScriptResult started =
-            runRepositoryScript("prosody-start", {m_folder, std::to_string(m_port)}, {});
+        ScriptResult started = runRepositoryScript("prosody-start", startArguments(), {});
         if (started.status == 0) {
             m_pid = static_cast<pid_t>(std::atol(started.output.c_str()));
         }
@@ -56,10 +55,17 @@ void ProsodyProcess::resume() {
 
 void ProsodyProcess::restart() {
     runRepositoryScript("prosody-stop", {std::to_string(m_pid), std::to_string(m_port)}, {});
-    ScriptResult started =
-        runRepositoryScript("prosody-start", {m_folder, std::to_string(m_port)}, {});
+    ScriptResult started = runRepositoryScript("prosody-start", startArguments(), {});
     if (started.status != 0) {
         throw std::runtime_error("prosody did not start again");
     }
     m_pid = static_cast<pid_t>(std::atol(started.output.c_str()));
+}
+
+std::vector<std::string> ProsodyProcess::startArguments() const {
+    std::vector<std::string> args = {m_folder, std::to_string(m_port)};
+    if (m_stream == Stream::TlsRequired) {
+        args.push_back("--tls");
+    }
+    return args;
 }

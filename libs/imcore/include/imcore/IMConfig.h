@@ -12,7 +12,8 @@ namespace imcore {
 /// `IMManager::Init` reads it from "imcore.ini" in the current working directory (section
 /// "[server]", keys "host", "port", "domain", "muc_domain", "media_url", "resource",
 /// "request_timeout_ms", "ping_interval_ms", "ping_timeout_ms", "reconnect_base_ms",
-/// "reconnect_max_ms", "service_accounts" as a comma-separated list); keys that are missing keep
+/// "reconnect_max_ms", "service_accounts" as a comma-separated list, "tls", "ca_file"); keys
+/// that are missing keep
 /// the defaults below. A program or test may instead hand a complete configuration to
 /// `IMManager::setConfig` or to an `IMClient`.
 struct IMConfig {
@@ -43,6 +44,18 @@ struct IMConfig {
     /// users. A group that the session creates (or owns and closes down) makes them admins;
     /// messages from them are marked `IMMessage::fromService()`.
     std::vector<std::string> service_accounts = {"platform-relay"};
+    /// TLS on the stream to the XMPP server, which carries the user signature as password:
+    /// "auto" requires it unless `host` is a loopback address (127.0.0.0/8, "::1", "localhost"),
+    /// where the stream stays plain; "required" always requires it; "off" never uses it. With TLS
+    /// the server's certificate must be valid for `domain` and chain to a trusted authority, else
+    /// the login fails with `kIMErrNetwork`; there is no fallback to a plain stream.
+    std::string tls = "auto";
+    /// File (PEM) of the authorities that the server's certificate must chain to; empty: the
+    /// system's.
+    std::string ca_file;
+
+    /// Whether the stream must be encrypted, as `tls` and `host` decide.
+    IMCORE_API bool requiresTls() const;
 
     /// Reads `path`; returns false when the file cannot be read, leaving this unchanged.
     /// Malformed values are ignored key by key.
