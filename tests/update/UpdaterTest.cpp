@@ -1,6 +1,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -241,8 +242,8 @@ void UpdaterTest::refusesAndKeepsTheOldInstallation() {
              (QStringList{QStringLiteral("app"), QStringLiteral("work")}));
 }
 
-// The updater killed (SIGKILL: no clean-up of its own) at moments from its start to its end, one
-// millisecond apart, must leave the old or the new installation, each whole, never a mix.
+// The updater killed (SIGKILL: no clean-up of its own) at a hundred moments spread from its start
+// to its end must leave the old or the new installation, each whole, never a mix.
 void UpdaterTest::killedAtAnyMomentLeavesOneWholeInstallation() {
     QList<ZipEntry> release = newRelease();
     // Enough files that copying, unpacking and exchanging take a while to interrupt.
@@ -260,33 +261,49 @@ void UpdaterTest::killedAtAnyMomentLeavesOneWholeInstallation() {
     QVERIFY(client.waitForFinished());
     const int added = 302;  // plugins/data.bin, plugins/current and the 300 parts
 
-    QMap<QString, QByteArray> newTree;
-    int killedOld = 0;
-    QList<QMap<QString, QByteArray>> lateTrees;
-    for (int delayMs = 0; delayMs < 2000 && newTree.isEmpty(); ++delayMs) {
+    // start(): the updater on the release, as the client starts it.
+    const auto start = [&](QProcess& updater) {
         makeOldInstallation();
-        QProcess updater;
         updater.setWorkingDirectory(work);
         updater.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         updater.start(QStringLiteral(VANTREL_UPDATE_PATH),
                       {QStringLiteral("update.zip"), QStringLiteral("vantrel_pc"), install(),
                        QString::number(endedClient), sha256Of(archive), QStringLiteral("1")});
-        QVERIFY(updater.waitForStarted());
-        QThread::msleep(delayMs);
+        return updater.waitForStarted();
+    };
+
+    // One whole run first: the new installation, and how long a run takes on this build (an
+    // instrumented one is several times slower), over which the kills are spread.
+    QElapsedTimer clock;
+    clock.start();
+    QMap<QString, QByteArray> newTree;
+    {
+        QProcess updater;
+        QVERIFY(start(updater));
+        QVERIFY(updater.waitForFinished(30000));
+        QCOMPARE(updater.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(updater.exitCode(), 0);
+        newTree = treeOf(install());
+    }
+    const qint64 wholeRunUs = clock.nsecsElapsed() / 1000;
+
+    const int kills = 100;
+    int killedOld = 0;
+    QList<QMap<QString, QByteArray>> lateTrees;
+    for (int i = 0; i < kills; ++i) {
+        QProcess updater;
+        QVERIFY(start(updater));
+        QThread::usleep(static_cast<unsigned long>(wholeRunUs * i / kills));
         updater.kill();
         QVERIFY(updater.waitForFinished(30000));
         const QMap<QString, QByteArray> tree = treeOf(install());
-        // A normal exit: the updater had finished before the kill came.
-        if (updater.exitStatus() == QProcess::NormalExit) {
-            QCOMPARE(updater.exitCode(), 0);
-            newTree = tree;
-        } else if (tree == oldTree) {
+        if (tree == oldTree) {
             ++killedOld;
         } else {
+            // Killed after the exchange, or finished before the kill came.
             lateTrees.append(tree);
         }
     }
-    QVERIFY2(!newTree.isEmpty(), "the updater never finished");
     QVERIFY2(killedOld > 0, "no kill came before the exchange");
     QCOMPARE(newTree.size(), oldTree.size() + added);
     // Whatever a kill left that is not the old installation must be the whole new one.
