@@ -127,16 +127,26 @@ TEST_F(MediaTest, BothRecordingsGiveMp4FilesOfTheirDuration) {
               0);
     auto publisher = publishAccepted(key);
     EXPECT_TRUE(eventually([&] { return readBack("recordings")[0]["recorderOn"].asBool(); }));
-    const auto started = std::chrono::steady_clock::now();
+    // The requests themselves take time on a loaded machine, so the second recording's length
+    // lies between the time from the start's answer to the stop's request and the time from the
+    // start's request to the stop's answer. It may begin up to a second later, on the next
+    // keyframe, and the publishing encoder may fall behind real time on a loaded machine: one and
+    // a half seconds of slack below, one above.
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::duration span) {
+        return std::chrono::duration<double>(span).count();
+    };
+    const auto startRequested = Clock::now();
     ASSERT_EQ(call("recorder/start", requestBody(teacher, recordParam(1)), teacher)["code"].asInt(),
               0);
+    const auto startAnswered = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(5));
 
     for (int type : {1, 0}) {
+        const auto stopRequested = Clock::now();
         const Json::Value stopped =
             call("recorder/stop", requestBody(teacher, recordParam(type)), teacher);
-        const double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const auto stopAnswered = Clock::now();
         ASSERT_EQ(stopped["code"].asInt(), 0) << stopped["message"].asString();
         ASSERT_EQ(stopped["files"].size(), 1u);
         const std::string fileId = stopped["files"][0].asString();
@@ -149,10 +159,9 @@ TEST_F(MediaTest, BothRecordingsGiveMp4FilesOfTheirDuration) {
         EXPECT_EQ(probeCodecs(path), kBothCodecs);
         // The second recorder ran from its start request, the first at least as long.
         const double duration = probeDuration(path);
+        EXPECT_GE(duration, seconds(stopRequested - startAnswered) - 1.5);
         if (type == 1) {
-            EXPECT_NEAR(duration, elapsed, 1.0);
-        } else {
-            EXPECT_GE(duration, elapsed - 1.0);
+            EXPECT_LE(duration, seconds(stopAnswered - startRequested) + 1.0);
         }
     }
     const Json::Value recordings = readBack("recordings");
