@@ -148,10 +148,12 @@ played_seconds() {
 }
 # plays_cleanly FILE: a player decodes every packet of FILE without an error.
 plays_cleanly() { ffmpeg -nostdin -v error -xerror -i "$1" -f null - >/dev/null 2>&1; }
-# about SECONDS EXPECTED: SECONDS lies within two seconds of EXPECTED.
-about() { awk -v a="$1" -v b="$2" 'BEGIN { d = a - b; exit !(d <= 2 && d >= -2) }'; }
+# within SECONDS LOW HIGH: SECONDS lies between LOW and HIGH, with two seconds of slack on either
+# side (a recording begins on a keyframe, and the encoder's queue drains after the end).
+within() { awk -v t="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(t >= lo - 2 && t <= hi + 2) }'; }
 now() { date +%s.%N; }
-elapsed_since() { awk -v a="$(now)" -v b="$1" 'BEGIN { printf "%.2f\n", a - b }'; }
+# span FROM TO: the seconds from FROM to TO, two readings of now.
+span() { awk -v a="$2" -v b="$1" 'BEGIN { printf "%.2f\n", a - b }'; }
 # mean_colour IMAGE W H X Y: the mean colour of a region of IMAGE as "R G B" (0-255), and the
 # spread of its pixels.
 mean_colour() {
@@ -222,9 +224,12 @@ wait_until 10 region_moving "${picture_time_code[@]}" || fail "the live picture 
 
 step go-live-with-camera
 clear_requests
+# The broadcast's length is known only within the time these steps take: it began between the
+# click and the start request's arrival, and ended between the next click and the end request's.
+start_clicked=$(now)
 click_and_confirm "${live_start[@]}"
 expect_request live/pcStartLive
-first_started=$(now)
+start_seen=$(now)
 expect_request imvisitor/chat '\"stream\"'
 live_id=$(admin_get requests | grep -o '"name":"liveId","nameHex":"[0-9a-f]*","value":"[0-9]*"' | head -1 | grep -o '[0-9]*"$' | tr -d '"')
 [ -n "$live_id" ] || fail "no broadcast id in the start request"
@@ -429,14 +434,15 @@ eval "$(xdotool getwindowgeometry --shell "$floating")"
 xdotool mousemove $((X + ${floating_restore[0]})) $((Y + ${floating_restore[1]})) click 1
 expect_window_size 1200x700
 before=$(region_signature "${title_bar_strip[@]}")
+end_clicked=$(now)
 click_and_confirm "${live_start[@]}"
 expect_request live/pcEndLive
+end_seen=$(now)
 # The summary covers the screen (dimming it) until the teacher closes it; Enter closes it too.
 expect_region_change "${title_bar_strip[@]}" "$before" "no summary showed after the end"
 shot
 
 step summary-closes-the-program
-first_lasted=$(elapsed_since "$first_started")
 xdotool key Return
 client_exited() { ! kill -0 "$client_pid" 2>/dev/null; }
 wait_until 20 client_exited || fail "closing the summary did not end the program"
@@ -453,8 +459,11 @@ for file in "${files[@]}"; do
     seconds=$(played_seconds "$file") || fail "the recording $file has no packets"
     total=$(awk -v a="$total" -v b="$seconds" 'BEGIN { print a + b }')
 done
-echo "recordings: ${#files[@]} files, ${total} s; the broadcast lasted at most ${first_lasted} s"
-about "$total" "$first_lasted" || fail "the recordings last ${total} s, the broadcast ${first_lasted} s"
+shortest=$(span "$start_seen" "$end_clicked")
+longest=$(span "$start_clicked" "$end_seen")
+echo "recordings: ${#files[@]} files, ${total} s; the broadcast lasted ${shortest} s to ${longest} s"
+within "$total" "$shortest" "$longest" ||
+    fail "the recordings last ${total} s, the broadcast ${shortest} s to ${longest} s"
 
 # ---- Forced offline ---------------------------------------------------------------------------
 step second-login-forces-offline
@@ -490,21 +499,25 @@ click "${title_skip[@]}"
 expect_window_size 1200x700
 wait_until 10 region_moving "${picture_time_code[@]}" || fail "the camera's picture does not move"
 clear_requests
+start_clicked=$(now)
 click_and_confirm "${live_start[@]}"
 expect_request live/pcStartLive
-started=$(now)
+start_seen=$(now)
 recording_written() { [ -n "$(recordings "$work/home-killed")" ]; }
 wait_until 10 recording_written || fail "no recording was started"
 sleep 6  # the length of the broadcast that the recording must keep
 kill -9 "$client_pid"
-lasted=$(elapsed_since "$started")
+killed=$(now)
 wait "$client_pid" 2>/dev/null
 client_pid=""
 shot
 file=$(recordings "$work/home-killed" | head -1)
 plays_cleanly "$file" || fail "the recording of the killed client does not play"
 seconds=$(played_seconds "$file") || fail "the recording of the killed client has no packets"
-echo "the killed client's recording plays ${seconds} s of a broadcast of ${lasted} s"
-about "$seconds" "$lasted" || fail "the recording lasts ${seconds} s, the broadcast ${lasted} s"
+shortest=$(span "$start_seen" "$killed")
+longest=$(span "$start_clicked" "$killed")
+echo "the killed client's recording plays ${seconds} s of a broadcast of ${shortest} s to ${longest} s"
+within "$seconds" "$shortest" "$longest" ||
+    fail "the recording lasts ${seconds} s, the broadcast ${shortest} s to ${longest} s"
 
 echo "1 passed, 0 failed"
