@@ -89,7 +89,7 @@ int CHttpRequestByCurl::run() {
     m_replyBytes = 0;
     m_replyLimitHit = false;
     // A run that cannot be set up has no reply; it is a failure, not a completed transfer.
-    const bool canWait = m_wakeEvent.IsValid() && m_wakeEvent.Fd() < FD_SETSIZE;
+    const bool canWait = m_wakeEvent.IsSelectable();
     const int status = canWait && setUpTransfer() ? driveTransfer() : RunFailed;
     releaseTransfer();
     m_succeeded = status == RunCompleted;
@@ -214,9 +214,11 @@ int CHttpRequestByCurl::waitForSocket() {
 
     const long waitMs = curlTimeoutMs >= 0 ? curlTimeoutMs : kIdleSelectMs;
     timeval timeout{waitMs / 1000, (waitMs % 1000) * 1000};
-    const int wakeFd = m_wakeEvent.Fd();
+    const ToolsInterface::WaitableEvent::Descriptor wakeFd = m_wakeEvent.Fd();
     FD_SET(wakeFd, &readSet);
-    const int ready = select(std::max(maxFd, wakeFd) + 1, &readSet, &writeSet, &errorSet, &timeout);
+    // Windows ignores the count; elsewhere the descriptor is an int already.
+    const int ready = select(std::max(maxFd, static_cast<int>(wakeFd)) + 1, &readSet, &writeSet,
+                             &errorSet, &timeout);
     if (ready < 0) {
         // A signal delivered to this thread (a child process ending, say) is not a failure.
         return errno == EINTR ? static_cast<int>(SocketActivity) : static_cast<int>(RunFailed);

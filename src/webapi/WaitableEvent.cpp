@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/select.h>
 #include <unistd.h>
+
 #include <cerrno>
 
 namespace ToolsInterface {
@@ -12,15 +14,19 @@ WaitableEvent::WaitableEvent() {
     if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
         return;  // IsValid() reports it; the transport refuses to run without its wake event
     }
-    m_readFd = fds[0];
-    m_writeFd = fds[1];
+    m_readEnd = fds[0];
+    m_writeEnd = fds[1];
 }
 
 WaitableEvent::~WaitableEvent() {
     if (IsValid()) {
-        close(m_readFd);
-        close(m_writeFd);
+        close(m_readEnd);
+        close(m_writeEnd);
     }
+}
+
+bool WaitableEvent::IsSelectable() const {
+    return IsValid() && m_readEnd < FD_SETSIZE;
 }
 
 void WaitableEvent::Signal() {
@@ -29,12 +35,12 @@ void WaitableEvent::Signal() {
     }
     const char byte = 1;
     // A full pipe already holds a pending signal, so a failed write loses nothing.
-    while (write(m_writeFd, &byte, 1) < 0 && errno == EINTR) {
+    while (write(m_writeEnd, &byte, 1) < 0 && errno == EINTR) {
     }
 }
 
 bool WaitableEvent::Wait(long timeoutMs) {
-    pollfd entry{m_readFd, POLLIN, 0};
+    pollfd entry{m_readEnd, POLLIN, 0};
     int ready = 0;
     do {
         ready = poll(&entry, 1, static_cast<int>(timeoutMs));
@@ -51,7 +57,7 @@ void WaitableEvent::Reset() {
         return;
     }
     char buffer[64];
-    while (read(m_readFd, buffer, sizeof buffer) > 0) {
+    while (read(m_readEnd, buffer, sizeof buffer) > 0) {
     }
 }
 

@@ -11,7 +11,7 @@
 
 namespace avtest {
 
-/// The library opened with dlopen by absolute path and its four entry points.
+/// The library opened by absolute path (dlopen, LoadLibraryW) and its four entry points.
 class Library {
 public:
     Library();

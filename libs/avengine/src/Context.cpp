@@ -109,16 +109,15 @@ std::unique_ptr<Context::Entry> Context::makeEntry(AVRoomMulti::Delegate* delega
     const LibraryConfig& library = entry->library;
     entry->room = std::make_unique<Room>(m_callbacks, createRoomTransport(library, m_config),
                                          delegate, m_config.identifier, param);
-    media::MediaPipeline* pipeline = nullptr;
+    media::OwnStream* pipeline = nullptr;
     if (library.publish) {
         Room* room = entry->room.get();
-        entry->pipeline = std::make_unique<media::MediaPipeline>(
-            media::MediaPipeline::Settings{library.serviceUrl, library.rtmpUrl, m_config.identifier,
-                                           m_config.userSig, param.relationId},
+        entry->pipeline = media::createOwnStream(
+            media::OwnStream::Settings{library.serviceUrl, library.rtmpUrl, m_config.identifier,
+                                       m_config.userSig, param.relationId},
             room->getRole(), [room](const std::string& streamName) { room->setStream(streamName); },
-            media::MediaPipeline::LinkCallbacks{
-                [room](int error) { room->notifyStreamLost(error); },
-                [room] { room->notifyStreamBack(); }});
+            media::OwnStream::LinkCallbacks{[room](int error) { room->notifyStreamLost(error); },
+                                            [room] { room->notifyStreamBack(); }});
         pipeline = entry->pipeline.get();
         room->setRoleListener([pipeline](const std::string& role) { pipeline->setRole(role); });
     }
@@ -242,7 +241,7 @@ void Context::onDeviceState(const std::string& type, bool on) {
 }
 
 void Context::updatePipeline(Entry& entry, const std::string& type, bool on) {
-    media::MediaPipeline* pipeline = entry.pipeline.get();
+    media::OwnStream* pipeline = entry.pipeline.get();
     if (!pipeline) {
         return;
     }
@@ -348,10 +347,10 @@ int Context::testUplink(const std::string& role, int durationMs, UplinkTestCallb
     test->neededKbps = neededKbps;
     // The probe's thread only posts here and never takes m_mutex, so starting it under the
     // lock cannot deadlock.
-    test->probe = std::make_unique<media::UplinkProbe>(
-        media::UplinkProbe::Settings{m_entry->library.serviceUrl, m_entry->library.probeUrl,
-                                     m_config.identifier, m_config.userSig, m_entry->relationId,
-                                     durationMs},
+    test->probe = media::startUplinkMeasurement(
+        media::UplinkMeasurement::Settings{m_entry->library.serviceUrl, m_entry->library.probeUrl,
+                                           m_config.identifier, m_config.userSig,
+                                           m_entry->relationId, durationMs},
         [this, id = test->id](int result, int measuredKbps) {
             m_callbacks.post(
                 [this, id, result, measuredKbps] { completeUplinkTest(id, result, measuredKbps); });

@@ -14,8 +14,8 @@
 #include "Room.h"
 #include "avengine/AVContext.h"
 #include "config/LibraryConfig.h"
-#include "media/MediaPipeline.h"
-#include "media/UplinkProbe.h"
+#include "media/OwnStream.h"
+#include "media/UplinkMeasurement.h"
 
 namespace avengine {
 
@@ -36,8 +36,8 @@ public:
     AVVideoCtrl* getVideoCtrl() override;
     AVAudioDeviceMgr* getAudioDeviceMgr() override;
     AVVideoDeviceMgr* getVideoDeviceMgr() override;
-    /// The test runs on its own thread (media::UplinkProbe); its result is told on the callback
-    /// thread. An exit or the destruction ends a running test at once and tells it with
+    /// The test runs on its own thread (media::UplinkMeasurement); its result is told on the
+    /// callback thread. An exit or the destruction ends a running test at once and tells it with
     /// kErrNotInRoom before anything else of the exit.
     int testUplink(const std::string& role, int durationMs, UplinkTestCallback callback,
                    void* data) override;
@@ -54,7 +54,7 @@ private:
         std::unique_ptr<Room> room;
         /// The own stream; null when publishing is off. Declared after the room, which it
         /// announces the stream to, and before the devices, which feed it.
-        std::unique_ptr<media::MediaPipeline> pipeline;
+        std::unique_ptr<media::OwnStream> pipeline;
         /// Attached to the pipeline's tap: declared after it, so it goes first.
         std::shared_ptr<LocalRecording> recording;
         std::shared_ptr<AudioDeviceManager> audio;
@@ -71,7 +71,7 @@ private:
         UplinkTestCallback callback = nullptr;
         void* data = nullptr;
         int neededKbps = 0;
-        std::unique_ptr<media::UplinkProbe> probe;
+        std::unique_ptr<media::UplinkMeasurement> probe;
     };
 
     void runEnter(AVRoomMulti::Delegate* delegate, AVRoomMulti::EnterParam param);

@@ -8,7 +8,7 @@
 #include "avengine/AVControl.h"
 #include "avengine/AVError.h"
 #include "avengine/VideoFrame.h"
-#include "media/MediaPipeline.h"
+#include "media/OwnStream.h"
 
 namespace avengine {
 
@@ -97,7 +97,7 @@ public:
     /// The room entry's stream (null with publishing off) and local recording. Cleared before
     /// the pipeline is stopped and dropped; once this returns no call into the old pipeline is
     /// running.
-    void setRoomMedia(bool inRoom, media::MediaPipeline* pipeline,
+    void setRoomMedia(bool inRoom, media::OwnStream* pipeline,
                       std::shared_ptr<LocalRecording> recording) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_inRoom = inRoom;
@@ -116,7 +116,7 @@ private:
     mutable std::mutex m_mutex;
     bool m_inRoom = false;
     int m_sendingSource = kVideoSrcTypeCamera;
-    media::MediaPipeline* m_pipeline = nullptr;
+    media::OwnStream* m_pipeline = nullptr;
     std::shared_ptr<LocalRecording> m_recording;
 };
 

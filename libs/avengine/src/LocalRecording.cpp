@@ -26,9 +26,9 @@ int LocalRecording::start(const std::string& path, uint64_t minFreeBytes,
             }
         });
     };
-    std::unique_ptr<media::LocalRecorder> recorder;
+    std::unique_ptr<media::Recorder> recorder;
     const int started =
-        media::LocalRecorder::start({path, minFreeBytes, m_freeSpace}, std::move(ended), recorder);
+        media::startRecorder({path, minFreeBytes, m_freeSpace}, std::move(ended), recorder);
     if (started != kOk) {
         return started;
     }

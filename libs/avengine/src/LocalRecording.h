@@ -10,12 +10,12 @@
 #include "CallbackThread.h"
 #include "avengine/AVControl.h"
 #include "media/FreeSpace.h"
-#include "media/LocalRecorder.h"
+#include "media/Recorder.h"
 #include "media/RecordingTap.h"
 
 namespace avengine {
 
-/// The local recording of one room entry: starts a media::LocalRecorder, attaches it to the
+/// The local recording of one room entry: starts a media::Recorder, attaches it to the
 /// own stream's tap (so it lasts across restarts of the encoder) and tells the client, exactly
 /// once per started recording and on the callback thread, how it ended: stopped, ended by
 /// itself (full volume, failed write) or ended by the exit.
@@ -45,12 +45,12 @@ private:
         uint64_t id = 0;
         AVVideoCtrl::LocalRecordingCallback callback = nullptr;
         void* data = nullptr;
-        std::unique_ptr<media::LocalRecorder> recorder;
+        std::unique_ptr<media::Recorder> recorder;
     };
     struct Completion {
         AVVideoCtrl::LocalRecordingCallback callback = nullptr;
         void* data = nullptr;
-        media::LocalRecorder::Outcome outcome;
+        media::Recorder::Outcome outcome;
     };
 
     /// The running recording, detached from the tap; with id 0 whichever runs. Takes m_mutex.

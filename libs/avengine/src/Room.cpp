@@ -81,8 +81,8 @@ void Room::setRoleListener(std::function<void(const std::string& role)> listener
     m_roleListener = std::move(listener);
 }
 
-void Room::playRemoteViews(std::string rtmpUrl, media::RemoteViewPlayers::Sink sink) {
-    m_players = std::make_unique<media::RemoteViewPlayers>(std::move(rtmpUrl), std::move(sink));
+void Room::playRemoteViews(std::string rtmpUrl, media::RemoteViews::Sink sink) {
+    m_players = media::createRemoteViews(std::move(rtmpUrl), std::move(sink));
 }
 
 AVRoom::Info Room::getRoomInfo() const {

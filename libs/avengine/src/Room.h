@@ -11,7 +11,7 @@
 #include "CallbackThread.h"
 #include "RoomTransport.h"
 #include "avengine/AVRoom.h"
-#include "media/RemoteViewPlayers.h"
+#include "media/RemoteViews.h"
 
 namespace avengine {
 
@@ -43,7 +43,7 @@ public:
     /// Plays the streams of the members that requestViewList names, from the media server's
     /// application at rtmpUrl, into `sink`. Called once, before join; without it views are
     /// only recorded. The sink is not called any more once leave() has returned.
-    void playRemoteViews(std::string rtmpUrl, media::RemoteViewPlayers::Sink sink);
+    void playRemoteViews(std::string rtmpUrl, media::RemoteViews::Sink sink);
 
     Info getRoomInfo() const override;
     AVEndpoint* getEndpointById(const std::string& identifier) override;
@@ -81,7 +81,7 @@ private:
     std::vector<View> m_requestedViews;
     std::string m_role;
     std::function<void(const std::string& role)> m_roleListener;
-    std::unique_ptr<media::RemoteViewPlayers> m_players;
+    std::unique_ptr<media::RemoteViews> m_players;
 };
 
 }  // namespace avengine

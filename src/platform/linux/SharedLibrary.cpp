@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-#include "platform/ProgramFiles.h"
+#include "platform/ProgramPaths.h"
 
 namespace platform {
 

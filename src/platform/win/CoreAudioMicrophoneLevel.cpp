@@ -1,10 +1,11 @@
+// clang-format off
+#include <windows.h>
+#include <mmdeviceapi.h>
 #include <endpointvolume.h>
 #include <devicetopology.h>
-#include <mmdeviceapi.h>
-#include <windows.h>
+// clang-format on
 
-#include <QString>
-
+#include "Utf8Text.h"
 #include "platform/MicrophoneLevel.h"
 
 namespace platform {
@@ -29,7 +30,10 @@ IAudioVolumeLevel* findBoost(IPart* part) {
         CoTaskMemFree(name);
         if (isBoost) {
             IAudioVolumeLevel* level = nullptr;
-            part->Activate(CLSCTX_ALL, __uuidof(IAudioVolumeLevel), reinterpret_cast<void**>(&level));
+            if (FAILED(part->Activate(CLSCTX_ALL, __uuidof(IAudioVolumeLevel),
+                                      reinterpret_cast<void**>(&level)))) {
+                return nullptr;
+            }
             return level;
         }
     }
@@ -54,21 +58,28 @@ IAudioVolumeLevel* findBoost(IPart* part) {
 class CoreAudioMicrophoneLevel final : public MicrophoneLevel {
 public:
     explicit CoreAudioMicrophoneLevel(const std::string& deviceId) {
+        // The object lives on whichever thread made it (the live polling has its own), and COM
+        // must be initialised there; a thread that already chose its apartment keeps it.
+        const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        m_comInitialised = SUCCEEDED(com);
         if (FAILED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
                                     __uuidof(IMMDeviceEnumerator),
                                     reinterpret_cast<void**>(&m_enumerator)))) {
             return;
         }
         IMMDevice* device = nullptr;
-        const std::wstring id = QString::fromStdString(deviceId).toStdWString();
-        const HRESULT found = deviceId.empty()
-                                  ? m_enumerator->GetDefaultAudioEndpoint(eCapture, eConsole, &device)
-                                  : m_enumerator->GetDevice(id.c_str(), &device);
-        if (FAILED(found)) {
-            return;
+        const std::wstring id = wideFromUtf8(deviceId);
+        // An unknown id means the default capture device, as the interface promises.
+        if (deviceId.empty() || FAILED(m_enumerator->GetDevice(id.c_str(), &device))) {
+            device = nullptr;
+            if (FAILED(m_enumerator->GetDefaultAudioEndpoint(eCapture, eConsole, &device))) {
+                return;
+            }
         }
-        device->Activate(__uuidof(IAudioEndpointVolume), CLSCTX_ALL, nullptr,
-                         reinterpret_cast<void**>(&m_volume));
+        if (FAILED(device->Activate(__uuidof(IAudioEndpointVolume), CLSCTX_ALL, nullptr,
+                                    reinterpret_cast<void**>(&m_volume)))) {
+            m_volume = nullptr;
+        }
         IDeviceTopology* topology = nullptr;
         IConnector* endpointConnector = nullptr;
         IConnector* deviceConnector = nullptr;
@@ -91,13 +102,17 @@ public:
         release(m_boost);
         release(m_volume);
         release(m_enumerator);
+        if (m_comInitialised) {
+            CoUninitialize();
+        }
     }
 
     bool hasVolume() const override { return m_volume != nullptr; }
     bool hasBoost() const override { return m_boost != nullptr; }
 
     bool setVolumeScalar(float scalar) override {
-        return m_volume != nullptr && SUCCEEDED(m_volume->SetMasterVolumeLevelScalar(scalar, nullptr));
+        return m_volume != nullptr &&
+               SUCCEEDED(m_volume->SetMasterVolumeLevelScalar(scalar, nullptr));
     }
 
     bool setBoostDecibels(float decibels) override {
@@ -108,6 +123,7 @@ private:
     IMMDeviceEnumerator* m_enumerator = nullptr;
     IAudioEndpointVolume* m_volume = nullptr;
     IAudioVolumeLevel* m_boost = nullptr;
+    bool m_comInitialised = false;
 };
 
 }  // namespace

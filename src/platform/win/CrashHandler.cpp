@@ -5,22 +5,47 @@
 #include <dbghelp.h>
 // clang-format on
 
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
+// Only Microsoft's compiler consults a structured-exception translator: GCC's exception model
+// never calls one, and its run-time cannot link Microsoft's. With GCC faults reach the filter
+// untranslated, which is all the filter needs.
+#if defined(_MSC_VER)
 #include "platform/win/SeTranslator.h"
+#endif
 
 namespace platform {
 
 namespace {
 
 constexpr size_t kReportCapacity = 48 * 1024;
+constexpr int kMaximumFrames = 64;
+// Stack that stays reserved for the filter when the main thread overflows its own.
+constexpr ULONG kOverflowReserve = 64 * 1024;
 
+// Everything the filter touches lives here, in static storage: a crash may come from a corrupted
+// heap or an overflowed stack, and the filter must depend on neither.
 wchar_t g_reportPath[MAX_PATH];
 wchar_t g_rotatePath[MAX_PATH];
 wchar_t g_dumpPath[MAX_PATH];
 HANDLE g_reportFile = INVALID_HANDLE_VALUE;
+char g_reportText[kReportCapacity];
+alignas(SYMBOL_INFO) char g_symbolBuffer[sizeof(SYMBOL_INFO) + MAX_SYM_NAME];
+volatile LONG g_crashingThread = 0;
+
+// What abort() becomes for the filter: a customer-defined code ("E" for error, bit 29 set) that
+// no system component raises.
+constexpr DWORD kAbortException = 0xE0000AB0;
+
+// abort(), and std::terminate() that calls it, raise SIGABRT and then end the process without
+// an exception the filter would see: the handler raises one, so that they are reported too.
+void onAbort(int) {
+    RaiseException(kAbortException, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+}
 
 // Appends printf-style text at the end of a fixed area; what does not fit is dropped.
 void append(char* area, const char* format, ...) {
@@ -67,6 +92,7 @@ const char* exceptionName(DWORD code) {
         {EXCEPTION_STACK_OVERFLOW, "STACK_OVERFLOW"},
         {EXCEPTION_INVALID_DISPOSITION, "INVALID_DISPOSITION"},
         {EXCEPTION_INVALID_HANDLE, "INVALID_HANDLE"},
+        {kAbortException, "ABORT"},
     };
     for (const Named& named : kNames) {
         if (named.code == code) {
@@ -139,11 +165,10 @@ void writeModuleEntry(const MINIDUMP_MODULE_CALLBACK& module) {
     const VS_FIXEDFILEINFO& version = module.VersionInfo;
     char entry[1600];
     _snprintf_s(entry, sizeof(entry), _TRUNCATE,
-                "%s\r\n\tBaseImage 0x%08x %d Size 0x%08x\r\n\tTimeStamp %02u/%02u/%04u "
+                "%s\r\n\tBaseImage 0x%016llX Size 0x%08lX\r\n\tTimeStamp %02u/%02u/%04u "
                 "%02u:%02u:%02u\r\n\tFileVersion %d.%d.%d.%d Product Version %d.%d.%d.%d\r\n\r\n",
-                path, static_cast<unsigned>(module.BaseOfImage & 0xFFFFFFFF),
-                static_cast<int>(module.BaseOfImage >> 32), module.SizeOfImage, local.wMonth,
-                local.wDay, local.wYear, local.wHour, local.wMinute, local.wSecond,
+                path, static_cast<unsigned long long>(module.BaseOfImage), module.SizeOfImage,
+                local.wMonth, local.wDay, local.wYear, local.wHour, local.wMinute, local.wSecond,
                 HIWORD(version.dwFileVersionMS), LOWORD(version.dwFileVersionMS),
                 HIWORD(version.dwFileVersionLS), LOWORD(version.dwFileVersionLS),
                 HIWORD(version.dwProductVersionMS), LOWORD(version.dwProductVersionMS),
@@ -160,7 +185,7 @@ BOOL CALLBACK dumpCallback(PVOID, const PMINIDUMP_CALLBACK_INPUT input, PMINIDUM
 
 void appendRegisters(char* text, const CONTEXT& c) {
     append(text, "\nRegisters:\r\n");
-#if defined(_M_X64)
+#if defined(_M_X64) || defined(__x86_64__)
     append(text,
            "RAX:%016llX\r\nRBX:%016llX\r\nRCX:%016llX\r\nRDX:%016llX\r\nRSI:%016llX\r\n"
            "RDI:%016llX\r\n",
@@ -178,13 +203,18 @@ void appendRegisters(char* text, const CONTEXT& c) {
 }
 
 void appendCallStack(char* text, CONTEXT context) {
-    append(text, "Call stack:\r\nAddress\tFrame\r\n");
+    append(text, "Call stack:\r\nAddress\tFrame\tSection:Offset Module\tFunction+Offset\r\n");
+    // Modules loaded since the handler was installed (the audio/video library) become known to
+    // the symbol handler, so that the walk can unwind through them.
+    SymRefreshModuleList(GetCurrentProcess());
     STACKFRAME64 frame{};
-#if defined(_M_X64)
+#if defined(_M_X64) || defined(__x86_64__)
+    // x64 code keeps no frame pointer: the walk unwinds by the modules' tables, from the stack
+    // pointer.
     const DWORD machine = IMAGE_FILE_MACHINE_AMD64;
     frame.AddrPC.Offset = context.Rip;
     frame.AddrStack.Offset = context.Rsp;
-    frame.AddrFrame.Offset = context.Rbp;
+    frame.AddrFrame.Offset = context.Rsp;
 #else
     const DWORD machine = IMAGE_FILE_MACHINE_I386;
     frame.AddrPC.Offset = context.Eip;
@@ -194,16 +224,28 @@ void appendCallStack(char* text, CONTEXT context) {
     frame.AddrPC.Mode = AddrModeFlat;
     frame.AddrStack.Mode = AddrModeFlat;
     frame.AddrFrame.Mode = AddrModeFlat;
-    while (StackWalk64(machine, GetCurrentProcess(), GetCurrentThread(), &frame, &context, nullptr,
-                       SymFunctionTableAccess64, SymGetModuleBase64, nullptr) &&
-           frame.AddrFrame.Offset != 0) {
+    for (int depth = 0;
+         depth < kMaximumFrames &&
+         StackWalk64(machine, GetCurrentProcess(), GetCurrentThread(), &frame, &context, nullptr,
+                     SymFunctionTableAccess64, SymGetModuleBase64, nullptr) &&
+         frame.AddrPC.Offset != 0;
+         ++depth) {
         char module[MAX_PATH];
         DWORD section = 0;
         DWORD_PTR offset = 0;
         logicalAddress(reinterpret_cast<const void*>(frame.AddrPC.Offset), module, sizeof(module),
                        section, offset);
-        append(text, "%08llX\t%08llX %04X:%08llX %s\r\n", frame.AddrPC.Offset,
+        append(text, "%016llX\t%016llX %04lX:%08llX %s", frame.AddrPC.Offset,
                frame.AddrFrame.Offset, section, static_cast<unsigned long long>(offset), module);
+        // The function's name from the module's symbols (debug information or its exports).
+        auto* symbol = reinterpret_cast<SYMBOL_INFO*>(g_symbolBuffer);
+        symbol->SizeOfStruct = sizeof(SYMBOL_INFO);
+        symbol->MaxNameLen = MAX_SYM_NAME;
+        DWORD64 displacement = 0;
+        if (SymFromAddr(GetCurrentProcess(), frame.AddrPC.Offset, &displacement, symbol)) {
+            append(text, "\t%s+0x%llX", symbol->Name, displacement);
+        }
+        append(text, "\r\n");
     }
 }
 
@@ -225,7 +267,7 @@ void writeCrashReport(EXCEPTION_POINTERS* exception) {
         CloseHandle(dump);
     }
 
-    char text[kReportCapacity];
+    char* text = g_reportText;
     text[0] = '\0';
     SYSTEMTIME now{};
     GetLocalTime(&now);
@@ -252,12 +294,16 @@ void writeCrashReport(EXCEPTION_POINTERS* exception) {
                 append(text, "Unknown");
                 break;
         }
+    } else if (system.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64) {
+        // A 64-bit process: the level is the processor's family.
+        append(text, "x64 family %u", static_cast<unsigned>(system.wProcessorLevel));
+    } else {
+        append(text, "Unknown");
     }
     append(text, "\r\nProcessor Numbers: %d\r\n", system.dwNumberOfProcessors);
     OSVERSIONINFOA os{};
     os.dwOSVersionInfoSize = sizeof(os);
-#pragma warning(suppress : 4996)  // the only call that still reports the service pack text
-    GetVersionExA(&os);
+    GetVersionExA(&os);  // the only call that still reports the service pack text
     append(text, "OS: Windows %d.%d Build %d %s\r\n", os.dwMajorVersion, os.dwMinorVersion,
            os.dwBuildNumber, os.szCSDVersion);
 
@@ -278,11 +324,19 @@ void writeCrashReport(EXCEPTION_POINTERS* exception) {
         CloseHandle(g_reportFile);
         g_reportFile = INVALID_HANDLE_VALUE;
     } else {
-        std::fputs(text, stdout);
+        const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+        DWORD written = 0;
+        WriteFile(error, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
     }
 }
 
 LONG WINAPI crashFilter(EXCEPTION_POINTERS* exception) {
+    // One crash is reported at a time; a second thread that faults meanwhile waits for the
+    // process to end.
+    if (InterlockedCompareExchange(&g_crashingThread, static_cast<LONG>(GetCurrentThreadId()), 0) !=
+        0) {
+        Sleep(INFINITE);
+    }
     char message[200];
     _snprintf_s(message, sizeof(message), _TRUNCATE, "Last exception handled code %x addr %p\n",
                 exception->ExceptionRecord->ExceptionCode,
@@ -295,9 +349,19 @@ LONG WINAPI crashFilter(EXCEPTION_POINTERS* exception) {
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
+// The report path with `suffix`, when both fit; the secure string functions would end the
+// process on an over-long path instead of failing.
 bool toWide(const std::string& utf8, const wchar_t* suffix, wchar_t (&target)[MAX_PATH]) {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, target, MAX_PATH);
-    return length > 0 && wcscat_s(target, suffix) == 0;
+    target[0] = L'\0';
+    const int length =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.c_str(), -1, target, MAX_PATH);
+    const size_t suffixLength = std::wcslen(suffix);
+    if (length <= 0 || static_cast<size_t>(length) + suffixLength > MAX_PATH) {
+        target[0] = L'\0';
+        return false;
+    }
+    std::wmemcpy(target + length - 1, suffix, suffixLength + 1);
+    return true;
 }
 
 }  // namespace
@@ -315,14 +379,23 @@ std::string executablePath() {
 }
 
 void installCrashHandler(const std::string& reportPath) {
+#if defined(_MSC_VER)
     se_translator::registeredForMainThread();
-    // The stack walk needs the symbol handler's function tables, loaded now rather than in a crash.
+#endif
+    // The stack walk needs the symbol handler's function tables, loaded now rather than in a
+    // crash; symbols load when a walk first asks for them.
+    SymSetOptions(SymGetOptions() | SYMOPT_UNDNAME | SYMOPT_DEFERRED_LOADS);
     SymInitialize(GetCurrentProcess(), nullptr, TRUE);
     if (reportPath.empty() || !toWide(reportPath, L"", g_reportPath) ||
         !toWide(reportPath, L".rotate", g_rotatePath) || !toWide(reportPath, L".dmp", g_dumpPath)) {
         g_reportPath[0] = L'\0';
+        g_rotatePath[0] = L'\0';
+        g_dumpPath[0] = L'\0';
     }
+    ULONG reserve = kOverflowReserve;
+    SetThreadStackGuarantee(&reserve);
     SetUnhandledExceptionFilter(crashFilter);
+    std::signal(SIGABRT, onAbort);
 }
 
 }  // namespace platform

@@ -170,7 +170,7 @@ public:
                                                               : m_presenceFile.substr(0, slash);
         const std::string file =
             slash == std::string::npos ? m_presenceFile : m_presenceFile.substr(slash + 1);
-        return FolderWatch::start(
+        return watchFolder(
             folder, [file](const std::string& name) { return name == file; }, std::move(notify));
     }
 

@@ -268,7 +268,7 @@ public:
 
     /// Cameras come and go as device nodes under /dev.
     std::unique_ptr<Watch> watch(ChangeNotifier notify) override {
-        return FolderWatch::start(
+        return watchFolder(
             "/dev", [](const std::string& name) { return name.rfind("video", 0) == 0; },
             std::move(notify));
     }

@@ -102,23 +102,12 @@ bool DrawableReader::convert(const XImage& image, BgrCanvas& canvas) {
     if (image.bits_per_pixel != 32) {
         return false;
     }
-    canvas.resize(image.width, image.height);
     // In memory a pixel is B, G, R, X when the server sends its least significant byte first,
     // X, R, G, B otherwise.
     const bool lsbFirst = image.byte_order == LSBFirst;
-    const int blue = lsbFirst ? 0 : 3;
-    const int green = lsbFirst ? 1 : 2;
-    const int red = lsbFirst ? 2 : 1;
-    for (int y = 0; y < image.height; ++y) {
-        const auto* in = reinterpret_cast<const uint8_t*>(image.data) +
-                         static_cast<size_t>(y) * image.bytes_per_line;
-        uint8_t* out = canvas.row(y);
-        for (int x = 0; x < image.width; ++x, in += 4, out += 3) {
-            out[0] = in[blue];
-            out[1] = in[green];
-            out[2] = in[red];
-        }
-    }
+    canvas.fromFourBytePixels(reinterpret_cast<const uint8_t*>(image.data), image.width,
+                              image.height, image.bytes_per_line, lsbFirst ? 0 : 3,
+                              lsbFirst ? 1 : 2, lsbFirst ? 2 : 1);
     return true;
 }
 

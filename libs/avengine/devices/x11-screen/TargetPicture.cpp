@@ -18,10 +18,11 @@ TargetPicture::TargetPicture(XConnection& connection)
 void TargetPicture::setTarget(const AVCaptureTarget& target) {
     m_target = target;
     m_areaKnown = false;
-    Window window = 0;
+    uint64_t window = 0;
     if (target.kind == AVCaptureTarget::Window && parseWindowSourceId(target.sourceId, window)) {
         m_desktop.reset();
-        m_window = std::make_unique<WindowPicture>(m_connection, m_reader, window);
+        m_window =
+            std::make_unique<WindowPicture>(m_connection, m_reader, static_cast<Window>(window));
         m_lastWindowRect = {};
         return;
     }

@@ -108,7 +108,7 @@ private:
 bool thumbnailTarget(XConnection& connection, const std::string& sourceId,
                      AVCaptureTarget& target) {
     std::string name;
-    Window window = 0;
+    uint64_t window = 0;
     if (parseMonitorSourceId(sourceId, name)) {
         for (const Monitor& monitor : listMonitors(connection)) {
             if (monitor.name == name) {
@@ -120,7 +120,8 @@ bool thumbnailTarget(XConnection& connection, const std::string& sourceId,
         return false;
     }
     PixelRect rect;
-    if (parseWindowSourceId(sourceId, window) && windowRect(connection, window, rect)) {
+    if (parseWindowSourceId(sourceId, window) &&
+        windowRect(connection, static_cast<Window>(window), rect)) {
         target.kind = AVCaptureTarget::Window;
         target.sourceId = sourceId;
         return true;

@@ -39,10 +39,10 @@ public:
         /// description.
         std::string name;
         /// Which backend provides the device ("test-pattern", "v4l2", "x11-screen", "pulse",
-        /// "room").
+        /// "room"; on Windows "media-foundation", "dxgi-screen", "wasapi").
         std::string backend;
         /// True for the system's default device of its kind (PulseAudio's default source or
-        /// sink) as of the last listing; at most one per kind.
+        /// sink, WASAPI's default endpoint) as of the last listing; at most one per kind.
         bool isDefault = false;
     };
 
@@ -193,10 +193,10 @@ public:
     virtual int setCaptureTargetLostCallback(CaptureTargetLostCallback callback, void* data) = 0;
 };
 
-/// A local microphone (PulseAudio source).
+/// A local microphone (a PulseAudio source, a WASAPI capture endpoint).
 class AVMicDevice : public AVDevice {};
 
-/// A local speaker (PulseAudio sink).
+/// A local speaker (a PulseAudio sink, a WASAPI render endpoint).
 class AVPlayerDevice : public AVDevice {};
 
 }  // namespace avengine

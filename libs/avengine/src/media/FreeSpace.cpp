@@ -1,17 +1,18 @@
 #include "media/FreeSpace.h"
 
-#include <sys/statvfs.h>
-
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 namespace avengine::media {
 
 bool readVolumeFreeSpace(const std::string& folder, uint64_t& bytes) {
-    struct statvfs volume {};
-    if (statvfs(folder.c_str(), &volume) != 0) {
+    std::error_code error;
+    const std::filesystem::space_info volume = std::filesystem::space(folder, error);
+    if (error) {
         return false;
     }
-    bytes = static_cast<uint64_t>(volume.f_bavail) * volume.f_frsize;
+    bytes = static_cast<uint64_t>(volume.available);
     return true;
 }
 

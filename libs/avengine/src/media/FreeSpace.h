@@ -10,7 +10,7 @@ namespace avengine::media {
 /// cannot tell. Called on any thread.
 using FreeSpaceReader = std::function<bool(const std::string& folder, uint64_t& bytes)>;
 
-/// The volume's own figure: what an unprivileged user may still write (statvfs).
+/// The volume's own figure: what an unprivileged user may still write.
 bool readVolumeFreeSpace(const std::string& folder, uint64_t& bytes);
 
 /// A test hook, since a real disk cannot be filled on demand: the figure is the number that

@@ -172,4 +172,12 @@ bool LocalRecorder::belowFreeSpaceLimit() const {
            freeBytes < m_settings.minFreeBytes;
 }
 
+int startRecorder(Recorder::Settings settings, Recorder::EndedCallback ended,
+                  std::unique_ptr<Recorder>& recorder) {
+    std::unique_ptr<LocalRecorder> local;
+    const int result = LocalRecorder::start(std::move(settings), std::move(ended), local);
+    recorder = std::move(local);
+    return result;
+}
+
 }  // namespace avengine::media

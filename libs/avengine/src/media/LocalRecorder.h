@@ -11,6 +11,7 @@
 
 #include "media/FreeSpace.h"
 #include "media/PacketQueue.h"
+#include "media/Recorder.h"
 #include "media/RecordingFile.h"
 #include "media/RecordingFileSeries.h"
 
@@ -30,25 +31,8 @@ namespace avengine::media {
 ///
 /// Thread-safe as far as said: input() is pushed to by any thread; finish() and the destructor
 /// from one thread.
-class LocalRecorder {
+class LocalRecorder final : public Recorder {
 public:
-    struct Settings {
-        /// Ends in ".mp4" (any case), in an existing folder.
-        std::string path;
-        uint64_t minFreeBytes = 0;
-        FreeSpaceReader freeSpace = readVolumeFreeSpace;
-    };
-    struct Outcome {
-        /// kOk, kErrRecordingDiskFull or kErrRecordingFailed.
-        int result = 0;
-        /// The files begun, in order; each complete except the last after a failure, which
-        /// plays up to where the writing failed.
-        std::vector<std::string> files;
-    };
-    /// Called on the recorder thread, as its last act, when the recording ended by itself (a
-    /// full volume or a failed write) rather than by finish(); must not call into the recorder.
-    using EndedCallback = std::function<void()>;
-
     /// Checks the path and the free space, creates the first file and starts the thread.
     /// Returns kOk with `recorder` set, kErrInvalidArgument (empty path, not ".mp4", no name
     /// before it, folder missing), kErrRecordingDiskFull (less free than minFreeBytes) or
@@ -56,17 +40,17 @@ public:
     static int start(Settings settings, EndedCallback ended,
                      std::unique_ptr<LocalRecorder>& recorder);
     /// finish(), if not done.
-    ~LocalRecorder();
+    ~LocalRecorder() override;
 
     LocalRecorder(const LocalRecorder&) = delete;
     LocalRecorder& operator=(const LocalRecorder&) = delete;
 
     /// Where the packets go (never blocks). Detach it from the encoder before finish().
-    PacketQueue& input() { return m_input; }
+    PacketQueue& input() override { return m_input; }
 
     /// Writes what is queued, finishes the file and joins the thread; the outcome then (also
     /// when the recording had ended by itself before). Further calls give the same.
-    Outcome finish();
+    Outcome finish() override;
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -154,4 +154,11 @@ AVStreamStats MediaPipeline::stats() {
     return m_stats.snapshot(depth, dropped);
 }
 
+std::unique_ptr<OwnStream> createOwnStream(OwnStream::Settings settings, const std::string& role,
+                                           OwnStream::AnnounceCallback announce,
+                                           OwnStream::LinkCallbacks link) {
+    return std::make_unique<MediaPipeline>(std::move(settings), role, std::move(announce),
+                                           std::move(link));
+}
+
 }  // namespace avengine::media

@@ -10,6 +10,7 @@
 #include "avengine/AVControl.h"
 #include "media/EncoderProfile.h"
 #include "media/MediaEncoder.h"
+#include "media/OwnStream.h"
 #include "media/PacketQueue.h"
 #include "media/RecordingTap.h"
 #include "media/RtmpPublisher.h"
@@ -17,63 +18,41 @@
 
 namespace avengine::media {
 
-/// The own member's published stream for one room entry: while the camera or the screen is on
-/// it runs the encoder thread and the sender thread (see MediaEncoder and RtmpPublisher); when
-/// both are off it stops them (signal, join) and the connection closes.
-///
-/// The capture taps (offerPicture, offerSamples) run on capture threads; the other calls on any
-/// thread. Every function is thread-safe. The announce callback is called with the stream name
-/// on the sender thread once the media server accepted it, and with an empty name from the
-/// thread that stops the pipeline; it must not call back into the pipeline. The link
-/// callbacks follow the same rules (sender thread, no call back into the pipeline).
-class MediaPipeline {
+/// The own stream published with FFmpeg: while the camera or the screen is on it runs the
+/// encoder thread and the sender thread (see MediaEncoder and RtmpPublisher); when both are off
+/// it stops them (signal, join) and the connection closes. The announce and link callbacks
+/// are called on the sender thread (see OwnStream).
+class MediaPipeline final : public OwnStream {
 public:
-    struct Settings {
-        std::string serviceUrl;
-        std::string rtmpUrl;
-        std::string identifier;
-        /// A secret: used for the key request only.
-        std::string userSig;
-        uint32_t relationId = 0;
-    };
-    using AnnounceCallback = std::function<void(const std::string& streamName)>;
-    /// The stream's link as its members see it: `lost` once when an accepted stream broke
-    /// (with the AVError code), `back` once when the media server accepted it again. Failed
-    /// attempts in between and a sender restarted by a change of sources add nothing.
-    struct LinkCallbacks {
-        std::function<void(int error)> lost;
-        std::function<void()> back;
-    };
-
     MediaPipeline(Settings settings, const std::string& role, AnnounceCallback announce,
                   LinkCallbacks link = {});
     /// Stops the threads.
-    ~MediaPipeline();
+    ~MediaPipeline() override;
 
     MediaPipeline(const MediaPipeline&) = delete;
     MediaPipeline& operator=(const MediaPipeline&) = delete;
 
     /// A video source opened or closed; captureFps is the rate it delivers at.
-    void setVideoSource(int srcType, bool on, int captureFps);
-    void setMicrophone(bool on);
+    void setVideoSource(int srcType, bool on, int captureFps) override;
+    void setMicrophone(bool on) override;
     /// kVideoSrcTypeCamera or kVideoSrcTypeScreen: the one sent while both are on.
-    void selectSource(int srcType);
+    void selectSource(int srcType) override;
     /// A known quality role; others are ignored (the room refuses them first).
-    void setRole(const std::string& role);
+    void setRole(const std::string& role) override;
     /// The camera's capture settings for the current role.
-    VideoProfile cameraProfile() const;
+    VideoProfile cameraProfile() const override;
 
-    void offerPicture(int srcType, const uint8_t* bgr, int width, int height);
-    void offerSamples(const int16_t* samples, size_t count);
+    void offerPicture(int srcType, const uint8_t* bgr, int width, int height) override;
+    void offerSamples(const int16_t* samples, size_t count) override;
 
     /// Stops the threads now (also done by the destructor).
-    void stop();
+    void stop() override;
 
     /// Where a local recording attaches to get the packets of every run of the encoder;
     /// lives as long as the pipeline.
-    RecordingTap& recordingTap() { return m_recordingTap; }
+    RecordingTap& recordingTap() override { return m_recordingTap; }
 
-    AVStreamStats stats();
+    AVStreamStats stats() override;
 
 private:
     /// Starts or stops the threads to match the sources. Called with m_mutex held.

@@ -81,4 +81,8 @@ std::vector<std::unique_ptr<StreamPlayer>> RemoteViewPlayers::reconcileLocked() 
     return dropped;
 }
 
+std::unique_ptr<RemoteViews> createRemoteViews(std::string rtmpUrl, RemoteViews::Sink sink) {
+    return std::make_unique<RemoteViewPlayers>(std::move(rtmpUrl), std::move(sink));
+}
+
 }  // namespace avengine::media

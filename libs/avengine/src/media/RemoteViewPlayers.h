@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Backend.h"
+#include "media/RemoteViews.h"
 #include "media/StreamPlayer.h"
 
 namespace avengine::media {
@@ -21,24 +22,19 @@ namespace avengine::media {
 /// transport). Players that are no longer wanted are stopped (and joined) after the lock is
 /// released, on the calling thread. stopAll() returns when no player is left; the sink is not
 /// called after that.
-class RemoteViewPlayers {
+class RemoteViewPlayers final : public RemoteViews {
 public:
-    /// Receives a picture of `identifier`'s stream for a view of `videoSrcType`, on a
-    /// player's thread.
-    using Sink =
-        std::function<void(int videoSrcType, const std::string& identifier, devices::RawFrame&)>;
-
     RemoteViewPlayers(std::string rtmpUrl, Sink sink);
-    ~RemoteViewPlayers();
+    ~RemoteViewPlayers() override;
 
     /// Replaces the requested views: (identifier, kVideoSrcTypeCamera or kVideoSrcTypeScreen).
-    void setViews(const std::vector<std::pair<std::string, int>>& views);
+    void setViews(const std::vector<std::pair<std::string, int>>& views) override;
     /// A member's stream name (empty: none); only plain names are played.
-    void setStream(const std::string& identifier, const std::string& streamName);
+    void setStream(const std::string& identifier, const std::string& streamName) override;
     /// A member left: its players stop and its stream is forgotten.
-    void memberLeft(const std::string& identifier);
+    void memberLeft(const std::string& identifier) override;
     /// Stops every player for good.
-    void stopAll();
+    void stopAll() override;
 
 private:
     using Key = std::pair<std::string, int>;

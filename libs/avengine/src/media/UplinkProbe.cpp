@@ -159,4 +159,9 @@ int UplinkProbe::measure(const StreamKey& key, int& measuredKbps) {
     return kOk;
 }
 
+std::unique_ptr<UplinkMeasurement> startUplinkMeasurement(
+    UplinkMeasurement::Settings settings, UplinkMeasurement::FinishedCallback finished) {
+    return std::make_unique<UplinkProbe>(std::move(settings), std::move(finished));
+}
+
 }  // namespace avengine::media

@@ -8,6 +8,7 @@
 
 #include "media/InterruptDeadline.h"
 #include "media/StreamKeyClient.h"
+#include "media/UplinkMeasurement.h"
 
 namespace avengine::media {
 
@@ -26,22 +27,10 @@ namespace avengine::media {
 /// destructor returned. The destructor signals the thread (a key request, a connection or a
 /// write in progress ends within about 0.1 s), joins it and closes the connection. Neither the
 /// key nor the user signature is logged.
-class UplinkProbe {
+class UplinkProbe final : public UplinkMeasurement {
 public:
-    struct Settings {
-        std::string serviceUrl;
-        /// The media server's link-test application (no trailing slash).
-        std::string probeUrl;
-        std::string identifier;
-        /// A secret: used for the key request only.
-        std::string userSig;
-        uint32_t relationId = 0;
-        int durationMs = 0;
-    };
-    using FinishedCallback = std::function<void(int error, int measuredKbps)>;
-
     UplinkProbe(Settings settings, FinishedCallback finished);
-    ~UplinkProbe();
+    ~UplinkProbe() override;
 
     UplinkProbe(const UplinkProbe&) = delete;
     UplinkProbe& operator=(const UplinkProbe&) = delete;

@@ -12,6 +12,20 @@ void BgrCanvas::resize(int width, int height) {
     }
 }
 
+void BgrCanvas::fromFourBytePixels(const uint8_t* pixels, int width, int height,
+                                   std::ptrdiff_t stride, int blue, int green, int red) {
+    resize(width, height);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* in = pixels + y * stride;
+        uint8_t* out = row(y);
+        for (int x = 0; x < width; ++x, in += 4, out += 3) {
+            out[0] = in[blue];
+            out[1] = in[green];
+            out[2] = in[red];
+        }
+    }
+}
+
 void BgrCanvas::fillBlack(const PixelRect& rect) {
     const PixelRect area = rect.intersected({0, 0, m_width, m_height});
     for (int y = area.top; y < area.bottom(); ++y) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,11 @@ public:
         return m_pixels.data() + static_cast<size_t>(y) * m_width * 3;
     }
 
+    /// Takes a picture of four bytes a pixel (rows `stride` bytes apart, top to bottom; negative
+    /// for a picture stored bottom up, `pixels` then its top row), whose
+    /// blue, green and red bytes lie at the given offsets within each pixel, at its size.
+    void fromFourBytePixels(const uint8_t* pixels, int width, int height, std::ptrdiff_t stride,
+                            int blue, int green, int red);
     /// Paints `rect` (clipped to the canvas) black.
     void fillBlack(const PixelRect& rect);
     /// Copies the pixels of `source` at `rect` (in this canvas's coordinates; the source's

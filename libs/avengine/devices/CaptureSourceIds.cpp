@@ -18,9 +18,9 @@ std::string monitorSourceId(const std::string& name) {
     return kMonitorPrefix + name;
 }
 
-std::string windowSourceId(Window window) {
+std::string windowSourceId(uint64_t window) {
     char number[24];
-    std::snprintf(number, sizeof number, "%lx", static_cast<unsigned long>(window));
+    std::snprintf(number, sizeof number, "%llx", static_cast<unsigned long long>(window));
     return kWindowPrefix + std::string(number);
 }
 
@@ -32,17 +32,18 @@ bool parseMonitorSourceId(const std::string& id, std::string& name) {
     return true;
 }
 
-bool parseWindowSourceId(const std::string& id, Window& window) {
+bool parseWindowSourceId(const std::string& id, uint64_t& window) {
     if (!startsWith(id, kWindowPrefix)) {
         return false;
     }
     const std::string digits = id.substr(sizeof kWindowPrefix - 1);
-    // X11 window numbers have 29 bits: up to 8 hexadecimal digits.
+    // X11 window numbers have 29 bits and Windows handles 32 significant ones: up to 8
+    // hexadecimal digits.
     if (digits.empty() || digits.size() > 8 ||
         digits.find_first_not_of("0123456789abcdef") != std::string::npos) {
         return false;
     }
-    window = std::stoul(digits, nullptr, 16);
+    window = std::stoull(digits, nullptr, 16);
     return window != 0;
 }
 

@@ -1,4 +1,4 @@
-#include "platform/ProgramFiles.h"
+#include "platform/ProgramPaths.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,9 @@
 
 namespace platform {
 
-QString executableFileName(const QString& stem) { return stem; }
+std::string programFileName(const std::string& stem) {
+    return stem;
+}
 
 std::string executableDirectory() {
     char path[PATH_MAX];
