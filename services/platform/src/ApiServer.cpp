@@ -145,6 +145,10 @@ void ApiServer::stop() {
     }
     m_stopCondition.notify_all();
     m_server.closeListener();
+    // A worker on a kept-alive connection waits for the client's next request until the
+    // keep-alive time runs out, and the accept loop ends only after its workers: the clients'
+    // open connections are cut so that stopping does not wait for them.
+    dropConnections(m_port, kAnyPeerPort);
 }
 
 bool ApiServer::waitFor(int ms) {
@@ -232,7 +236,7 @@ void ApiServer::handleApi(const httplib::Request& request, httplib::Response& re
             return;
         }
         if (fault->drop) {
-            dropConnection(request.local_port, request.remote_port);
+            dropConnections(request.local_port, request.remote_port);
             return;
         }
         if (fault->status != 0) {

@@ -23,14 +23,14 @@ int portOf(const sockaddr_storage& address) {
 
 }  // namespace
 
-bool dropConnection(int localPort, int remotePort) {
-    // The server library does not hand its socket to request handlers; the connection is found
+int dropConnections(int localPort, int remotePort) {
+    // The server library does not hand its sockets to request handlers; a connection is found
     // among the process's descriptors by its two port numbers, which identify it on loopback.
     DIR* directory = opendir("/proc/self/fd");
     if (directory == nullptr) {
-        return false;
+        return 0;
     }
-    bool dropped = false;
+    int dropped = 0;
     while (const dirent* entry = readdir(directory)) {
         char* end = nullptr;
         const long fd = std::strtol(entry->d_name, &end, 10);
@@ -47,10 +47,10 @@ bool dropConnection(int localPort, int remotePort) {
                 0) {
             continue;
         }
-        if (portOf(local) == localPort && portOf(peer) == remotePort) {
+        if (portOf(local) == localPort &&
+            (remotePort == kAnyPeerPort || portOf(peer) == remotePort)) {
             ::shutdown(static_cast<int>(fd), SHUT_RDWR);
-            dropped = true;
-            break;
+            ++dropped;
         }
     }
     closedir(directory);

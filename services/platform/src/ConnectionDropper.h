@@ -2,10 +2,14 @@
 
 namespace platform {
 
-/// Cuts the TCP connection between local port `localPort` and peer port `remotePort` on this
-/// process's loopback sockets, so the peer sees the connection end without any reply. The socket
-/// is shut down, not closed: the server thread that owns it still closes it, so its descriptor
-/// cannot be reused under that thread. Returns false when no such socket was found.
-bool dropConnection(int localPort, int remotePort);
+/// Stands for any peer port in dropConnections().
+constexpr int kAnyPeerPort = -1;
+
+/// Cuts the TCP connections of this process's loopback sockets between local port `localPort`
+/// and peer port `remotePort` (every peer with kAnyPeerPort), so the peers see them end without
+/// any reply. The sockets are shut down, not closed: the server threads that own them still
+/// close them, so their descriptors cannot be reused under those threads. Returns how many
+/// connections were cut.
+int dropConnections(int localPort, int remotePort);
 
 }  // namespace platform

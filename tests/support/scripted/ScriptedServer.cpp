@@ -6,6 +6,9 @@
 #include <algorithm>
 
 ScriptedServer::ScriptedServer() : m_server(std::make_unique<httplib::Server>()) {
+    // One request per connection: a connection the client keeps open holds stop() for the whole
+    // keep-alive wait (5 s), which every test would pay on its way out.
+    m_server->set_keep_alive_max_count(1);
     m_server->Get("/ready", [](const httplib::Request&, httplib::Response&) {});
     m_server->Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
         std::unique_lock<std::mutex> lock(m_mutex);
