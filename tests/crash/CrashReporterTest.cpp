@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "CrashReportChecks.h"
 #include "app/CrashReporter.h"
 
 namespace fs = std::filesystem;
@@ -79,19 +80,8 @@ TEST_P(CrashReportTest, LeavesAReportADumpAndThePreviousReport) {
 
     ASSERT_EQ(folder.crash(c.how), c.signalNumber);
     const std::string first = readFile(folder.file("vantrel_pc.rpt"));
-    ASSERT_FALSE(first.empty());
-    EXPECT_EQ(first.rfind("Module List:\r\n", 0), 0u);
-    EXPECT_NE(first.find(c.signalLine), std::string::npos) << first;
-    EXPECT_NE(first.find("Unhandled exception: "), std::string::npos);
-    EXPECT_NE(first.find("\nRegisters:\r\nRAX:"), std::string::npos);
-    EXPECT_NE(first.find("vantrel_pc\r\n\tBaseImage 0x"), std::string::npos);
-    // The call stack names the function that crashed, with its module and offset.
-    const size_t stack = first.find("Call stack:\r\n");
-    ASSERT_NE(stack, std::string::npos);
-    const size_t frame = first.find(std::string("\t") + c.function + "+0x", stack);
-    ASSERT_NE(frame, std::string::npos) << first.substr(stack);
-    const size_t lineStart = first.rfind('\n', frame) + 1;
-    EXPECT_NE(first.substr(lineStart, frame - lineStart).find("/vantrel_pc+0x"), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(
+        expectCrashReport(first, {"vantrel_pc", "/vantrel_pc+0x", c.signalLine, c.function}));
     EXPECT_FALSE(fs::exists(folder.file("vantrel_pc.rpt.rotate")));
 
     const std::string dump = readFile(folder.file("vantrel_pc.rpt.dmp"));

@@ -3,8 +3,6 @@
 // source), the capture cannot be tried and the test skips with what Media Foundation answered.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,6 +10,7 @@
 #include "CameraList.h"
 #include "ComApartment.h"
 #include "MediaFoundationStartup.h"
+#include "PreviewFrames.h"
 #include "WideText.h"
 
 using namespace avengine;
@@ -43,40 +42,6 @@ std::vector<std::string> mediaFoundationCameraIds(std::string& none) {
     return ids;
 }
 
-/// Counts the frames of a preview and checks their format.
-class FrameCheck {
-public:
-    static void onFrame(const VideoFrame* frame, void* data) {
-        auto* self = static_cast<FrameCheck*>(data);
-        {
-            std::lock_guard<std::mutex> lock(self->m_mutex);
-            const bool wellFormed =
-                frame->colorFormat == kColorFormatBgr24 && frame->width > 0 &&
-                frame->dataSize == static_cast<uint32_t>(frame->width) * frame->height * 3 &&
-                frame->srcType == kVideoSrcTypeCamera;
-            self->m_malformed += wellFormed ? 0 : 1;
-            ++self->m_count;
-        }
-        self->m_arrived.notify_all();
-    }
-    /// Whether `frames` came; the wait limit only keeps a dead camera from hanging the run.
-    bool waitFor(int frames) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_arrived.wait_for(lock, std::chrono::seconds(20),
-                                  [&] { return m_count >= frames; });
-    }
-    int malformed() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_malformed;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_arrived;
-    int m_count = 0;
-    int m_malformed = 0;
-};
-
 TEST(MediaFoundationCameraTest, CamerasAreListedBeforeTheTestPatternAndDeliverBgrFrames) {
     std::string none;
     const std::vector<std::string> cameras = mediaFoundationCameraIds(none);
@@ -93,12 +58,13 @@ TEST(MediaFoundationCameraTest, CamerasAreListedBeforeTheTestPatternAndDeliverBg
     video->setDeviceOperationCallback(recordOperation, &session.recorder);
     AVDevice* camera = video->getDeviceById(cameras.front());
     ASSERT_NE(camera, nullptr);
-    FrameCheck frames;
-    ASSERT_EQ(static_cast<AVVideoDevice*>(camera)->setPreviewCallback(FrameCheck::onFrame, &frames),
-              0);
+    PreviewFrames frames{kVideoSrcTypeCamera};
+    ASSERT_EQ(
+        static_cast<AVVideoDevice*>(camera)->setPreviewCallback(PreviewFrames::onFrame, &frames),
+        0);
     ASSERT_EQ(video->selectInputDevice(cameras.front(), true), 0);
     ASSERT_TRUE(session.recorder.waitForEvent("open " + cameras.front() + " 0"));
-    EXPECT_TRUE(frames.waitFor(15));
+    EXPECT_TRUE(frames.waitForMore(15));
     EXPECT_EQ(frames.malformed(), 0);
     ASSERT_EQ(video->selectInputDevice(cameras.front(), false), 0);
     static_cast<AVVideoDevice*>(camera)->setPreviewCallback(nullptr, nullptr);

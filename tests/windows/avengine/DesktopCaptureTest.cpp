@@ -5,13 +5,11 @@
 #include <windows.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -22,6 +20,7 @@
 #include "DesktopDuplication.h"
 #include "GdiScreenReader.h"
 #include "KnownColourWindow.h"
+#include "PreviewFrames.h"
 #include "WinMonitorList.h"
 
 using namespace avengine;
@@ -36,15 +35,6 @@ constexpr int kWindowHeight = 300;
 /// Per channel: the window is painted with solid brushes, so only a colour depth below 24 bits
 /// could change a value.
 constexpr int kTolerance = 8;
-
-/// A picture and where its top left corner lies on the desktop.
-struct Shot {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> bgr;
-};
 
 /// Points of the window (window coordinates) inside each quarter, near its edges and in its
 /// middle, so that a picture off by a few pixels fails at the borders.
@@ -124,62 +114,6 @@ bool validPicture(const Shot& shot) {
     return ::testing::AssertionSuccess();
 }
 
-/// Counts the preview's frames and keeps the latest; checks every frame's format.
-class FrameCounter {
-public:
-    static void onFrame(const VideoFrame* frame, void* data) {
-        auto* self = static_cast<FrameCounter*>(data);
-        {
-            std::lock_guard<std::mutex> lock(self->m_mutex);
-            if (frame->colorFormat != kColorFormatBgr24 ||
-                frame->dataSize != static_cast<uint32_t>(frame->width) * frame->height * 3 ||
-                frame->srcType != kVideoSrcTypeScreen || frame->rotate != 0) {
-                ++self->m_malformed;
-            }
-            self->m_latest.width = frame->width;
-            self->m_latest.height = frame->height;
-            self->m_latest.bgr.assign(frame->data, frame->data + frame->dataSize);
-            ++self->m_count;
-        }
-        self->m_arrived.notify_all();
-    }
-
-    /// A picture begun after this call (the second from now); empty when none comes. The wait
-    /// limit only keeps a broken capture from hanging the run.
-    Shot next(int left, int top) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        const int wanted = m_count + 2;
-        if (!m_arrived.wait_for(lock, std::chrono::seconds(10),
-                                [&] { return m_count >= wanted; })) {
-            return {};
-        }
-        Shot shot = m_latest;
-        shot.left = left;
-        shot.top = top;
-        return shot;
-    }
-
-    /// Waits until `frames` more have come; false when they did not (within the limit).
-    bool waitForMore(int frames) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        const int wanted = m_count + frames;
-        return m_arrived.wait_for(lock, std::chrono::seconds(20),
-                                  [&] { return m_count >= wanted; });
-    }
-
-    int malformed() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_malformed;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_arrived;
-    int m_count = 0;
-    int m_malformed = 0;
-    Shot m_latest;
-};
-
 /// The known window on the desktop and the library's screen device in a room. Its members are
 /// public: the capture paths of the table use them.
 class DesktopCaptureTest : public ::testing::Test {
@@ -193,7 +127,7 @@ public:
         screen =
             static_cast<AVScreenVideoDevice*>(video->getDeviceById(kDeviceTypeLocalScreenVideo));
         ASSERT_NE(screen, nullptr) << "the library lists no desktop";
-        screen->setPreviewCallback(FrameCounter::onFrame, &frames);
+        screen->setPreviewCallback(PreviewFrames::onFrame, &frames);
     }
 
     void TearDown() override {
@@ -213,7 +147,7 @@ public:
     Session session{library, "teacher"};
     AVVideoDeviceMgr* video = nullptr;
     AVScreenVideoDevice* screen = nullptr;
-    FrameCounter frames;
+    PreviewFrames frames{kVideoSrcTypeScreen};
 };
 
 /// How a picture of the desktop is taken.

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "CrashReportChecks.h"
 #include "TestPaths.h"
 
 namespace {
@@ -83,23 +84,10 @@ TEST_P(CrashReportTest, LeavesAReportAMinidumpAndThePreviousReport) {
 
     ASSERT_EQ(folder.crash(c.how), c.exceptionCode);
     const std::string report = readFile(folder.file("vantrel_pc.rpt"));
-    ASSERT_FALSE(report.empty());
-    EXPECT_EQ(report.rfind("Module List:\r\n", 0), 0u) << report;
-    EXPECT_NE(report.find("vantrel_pc.exe\r\n\tBaseImage 0x"), std::string::npos) << report;
+    ASSERT_NO_FATAL_FAILURE(expectCrashReport(
+        report, {"vantrel_pc.exe", "\\vantrel_pc.exe", c.exceptionLine, c.function}));
     EXPECT_NE(report.find("ntdll.dll\r\n\tBaseImage 0x"), std::string::npos) << report;
-    EXPECT_NE(report.find("Unhandled exception: "), std::string::npos);
     EXPECT_NE(report.find("Processor Level: x64 family "), std::string::npos) << report;
-    EXPECT_NE(report.find(c.exceptionLine), std::string::npos) << report;
-    EXPECT_NE(report.find("\nRegisters:\r\nRAX:"), std::string::npos);
-    // The call stack names the function that crashed, in the program's own module.
-    const size_t stack = report.find("Call stack:\r\n");
-    ASSERT_NE(stack, std::string::npos) << report;
-    const size_t frame = report.find(std::string("\t") + c.function + "+0x", stack);
-    ASSERT_NE(frame, std::string::npos) << report.substr(stack);
-    const size_t lineStart = report.rfind('\n', frame) + 1;
-    EXPECT_NE(report.substr(lineStart, frame - lineStart).find("\\vantrel_pc.exe"),
-              std::string::npos)
-        << report.substr(lineStart, frame - lineStart);
 
     const std::string dump = readFile(folder.file("vantrel_pc.rpt.dmp"));
     ASSERT_GE(dump.size(), 32u);

@@ -30,13 +30,17 @@ private:
     wchar_t m_previous[MAX_PATH];
 };
 
+/// What the loaded test library says of the dependency it was given; empty without its symbol.
+std::string dependencyIdentity(platform::SharedLibrary& library) {
+    const auto identity =
+        reinterpret_cast<DependencyIdentity>(library.symbol("testLibraryDependencyIdentity"));
+    return identity != nullptr ? identity() : "";
+}
+
 TEST(SharedLibrary, LoadsByAbsolutePathAndFindsSymbols) {
     platform::SharedLibrary library;
     ASSERT_TRUE(library.load(libraryIn(L"library"))) << library.errorText();
-    const auto identity =
-        reinterpret_cast<DependencyIdentity>(library.symbol("testLibraryDependencyIdentity"));
-    ASSERT_NE(identity, nullptr);
-    EXPECT_STREQ(identity(), "next to the library");
+    EXPECT_EQ(dependencyIdentity(library), "next to the library");
     EXPECT_EQ(library.symbol("no_such_symbol_here"), nullptr);
 }
 
@@ -62,10 +66,7 @@ TEST(SharedLibrary, PrefersTheDependencyNextToTheLibraryToThePlantedOne) {
     const WorkingDirectory planted(L"planted");
     platform::SharedLibrary library;
     ASSERT_TRUE(library.load(libraryIn(L"library"))) << library.errorText();
-    const auto identity =
-        reinterpret_cast<DependencyIdentity>(library.symbol("testLibraryDependencyIdentity"));
-    ASSERT_NE(identity, nullptr);
-    EXPECT_STREQ(identity(), "next to the library");
+    EXPECT_EQ(dependencyIdentity(library), "next to the library");
 }
 
 struct RefusedPath {
