@@ -75,8 +75,9 @@ Window {
             anchors.centerIn: parent
             message_box: show_msg
             Component.onCompleted: win_main.width = width + space_bg
-            // Shown again by a log-out, from whichever screen: the window takes its size. The
-            // height goes first: a width change re-centres the window, which then has its height.
+            // Shown again by a log-out, from whichever screen: the window takes its size. Here
+            // and below the height goes first: a width change re-centres the window with the
+            // height it has by then, and a re-centring with the old height sets that height again.
             onVisibleChanged: {
                 if (!visible) {
                     direct_select.visible = true
@@ -99,8 +100,8 @@ Window {
                 user_type: direct ? direct.user_type : 0
                 onVisibleChanged: {
                     if (visible) {
-                        win_main.width = select_screen.width + space_bg
                         win_main.height = select_screen.height + space_bg
+                        win_main.width = select_screen.width + space_bg
                     }
                 }
                 onRoomChosen: {
