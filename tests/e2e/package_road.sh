@@ -37,8 +37,11 @@ archive="$work/dist/update/vantrel-$version.zip"
 (cd "$work/dist/update" && sha256sum --quiet -c "vantrel-$version.zip.sha256") ||
     fail "the update archive does not match its SHA-256"
 [ "$(cat "$work/dist/update/VERSION")" = "$version" ] || fail "the update folder names another version"
-unzip -l "$archive" | grep -q ' vantrel_pc$' || fail "the update archive holds no vantrel_pc at its top"
-dpkg-deb -f "$deb" Depends | grep -q 'libqt5quick5' || fail "the package's dependencies miss Qt"
+# Listings are read whole before they are searched: unzip writes line by line, and a grep -q that
+# stops at its match would fail the pipe with unzip's SIGPIPE.
+grep -qx 'vantrel_pc' <<<"$(unzip -Z1 "$archive")" ||
+    fail "the update archive holds no vantrel_pc at its top"
+grep -q 'libqt5quick5' <<<"$(dpkg-deb -f "$deb" Depends)" || fail "the package's dependencies miss Qt"
 
 step lintian
 # Lintian's own notice about running as root is not about the package.

@@ -422,7 +422,7 @@ covered=$(mean_colour "$frame" $(((cover_right - cover_left) * frame_width / 192
 cp "$frame" "$shots/$step_name-viewers.png"
 colour_near "$covered" "${chart_colour[@]}" ||
     fail "viewers see something else than the chart under the floating window: $covered (viewers' picture $shots/$step_name-viewers.png)"
-xdotool search --onlyvisible --name '^Vantrel$' | grep -q "^$floating$" ||
+grep -qx "$floating" <<<"$(xdotool search --onlyvisible --name '^Vantrel$')" ||
     fail "the floating window is not shown to the teacher"
 shot
 kill "$chart_pid" 2>/dev/null
